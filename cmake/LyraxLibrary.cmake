@@ -1,0 +1,38 @@
+# The system itself: one static library that the plug-in, the tools, the tests and the
+# benchmarks link. Sources are taken from the subsystem folders.
+
+option(LYRAX_WERROR "Treat warnings in our own code as errors" ON)
+
+# Compile options for every target built from our own sources.
+add_library(lyrax_options INTERFACE)
+target_compile_features(lyrax_options INTERFACE cxx_std_17)
+target_compile_options(lyrax_options INTERFACE
+    -Wall -Wextra -Wshadow -Woverloaded-virtual -Wnon-virtual-dtor
+    -Wno-missing-field-initializers
+    $<$<BOOL:${LYRAX_WERROR}>:-Werror>)
+target_include_directories(lyrax_options INTERFACE "${CMAKE_SOURCE_DIR}")
+target_compile_definitions(lyrax_options INTERFACE
+    "LYRAX_PRODUCT_NAME=\"${LYRAX_PRODUCT_NAME}\""
+    "LYRAX_VERSION_STRING=\"${PROJECT_VERSION}\"")
+
+set(LYRAX_SOURCE_FOLDERS
+    platform model analysis ara playback nonara editor views noteeditor drummidi ui plugin)
+
+set(lyrax_sources)
+foreach(folder IN LISTS LYRAX_SOURCE_FOLDERS)
+    file(GLOB_RECURSE folder_sources CONFIGURE_DEPENDS
+        "${CMAKE_SOURCE_DIR}/${folder}/*.cpp"
+        "${CMAKE_SOURCE_DIR}/${folder}/*.h")
+    list(APPEND lyrax_sources ${folder_sources})
+endforeach()
+
+add_library(lyrax STATIC ${lyrax_sources})
+target_link_libraries(lyrax
+    PUBLIC
+        lyrax_options
+        lyrax_juce
+        lyrax::onnxruntime
+        PkgConfig::SPEEXDSP
+        PkgConfig::FFTW3F
+        Threads::Threads)
+target_include_directories(lyrax SYSTEM PUBLIC "${READERWRITERQUEUE_INCLUDE_DIR}")

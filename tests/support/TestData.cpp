@@ -1,0 +1,52 @@
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace lyrax::test
+{
+juce::File testDataFolder()
+{
+    return juce::File (LYRAX_TEST_DATA_DIR);
+}
+
+juce::File testDataFile (const juce::String& relativePath)
+{
+    const auto file = testDataFolder().getChildFile (relativePath);
+    EXPECT_TRUE (file.existsAsFile()) << "missing test fixture " << file.getFullPathName();
+    return file;
+}
+
+juce::String makeTemporaryHome()
+{
+    const char* tmp = std::getenv ("TMPDIR");
+    std::string pattern = std::string (tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/lyrax-test-home-XXXXXX";
+    if (mkdtemp (pattern.data()) == nullptr)
+        return {};
+    if (setenv ("HOME", pattern.c_str(), 1) != 0)
+        return {};
+    return juce::String (pattern);
+}
+
+void removeTemporaryHome (const juce::String& path)
+{
+    if (path.contains ("lyrax-test-home-"))
+        juce::File (path).deleteRecursively();
+}
+
+ScopedTemporaryFolder::ScopedTemporaryFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                  .getChildFile ("tmp")
+                  .getNonexistentChildFile ("folder", {}, false))
+{
+    folder.createDirectory();
+}
+
+ScopedTemporaryFolder::~ScopedTemporaryFolder()
+{
+    folder.deleteRecursively();
+}
+} // namespace lyrax::test

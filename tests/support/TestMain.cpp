@@ -1,0 +1,91 @@
+// The main function of every test executable.
+//
+// Before anything else it points HOME at a fresh temporary folder, so no test ever
+// reads or writes the real user's settings, logs or presets. One JUCE GUI initialiser
+// serves the whole run, with this thread as the message thread. JUCE assertion
+// failures are turned into test failures.
+
+#include "tests/support/MessagePump.h"
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+class AssertionFailingLogger : public juce::Logger
+{
+public:
+    void logMessage (const juce::String& message) override
+    {
+        std::cerr << message << std::endl;
+        if (message.startsWith ("JUCE Assertion failure"))
+            ADD_FAILURE() << message;
+    }
+};
+
+// JUCE asks the X server only for the window-manager atoms that already exist and
+// passes a missing one on to X, which fails. A bare test server has no window
+// manager that would have made them, so we make them, and keep our connection open
+// so that the server does not reset and drop them.
+void makeWindowManagerAtoms()
+{
+    static Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_SKIP_TASKBAR",
+                              "_NET_WM_STATE_ABOVE", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_FRAME_EXTENTS",
+                              "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE_COMBO",
+                              "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP" })
+        XInternAtom (display, name, False);
+    XSync (display, False);
+}
+
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        juce::Logger::setCurrentLogger (&logger);
+    }
+
+    void TearDown() override
+    {
+        lyrax::test::pumpMessages (20);
+        juce::Logger::setCurrentLogger (nullptr);
+        initialiser.reset();
+    }
+
+private:
+    AssertionFailingLogger logger;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    const auto home = lyrax::test::makeTemporaryHome();
+    if (home.isEmpty())
+    {
+        std::cerr << "Cannot make a temporary HOME folder for the tests." << std::endl;
+        return 2;
+    }
+
+    makeWindowManagerAtoms();
+    ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    const auto result = RUN_ALL_TESTS();
+
+    lyrax::test::removeTemporaryHome (home);
+    return result;
+}
