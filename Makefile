@@ -26,5 +26,9 @@ configure: bootstrap
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Runs every benchmark program once and prints its figures.
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; }; done; true
+
 clean:
 	rm -rf $(BUILD)
