@@ -31,6 +31,7 @@ target_link_libraries(lyrax
     PUBLIC
         lyrax_options
         lyrax_juce
+        lyrax_resources
         lyrax::onnxruntime
         PkgConfig::SPEEXDSP
         PkgConfig::FFTW3F

@@ -1,0 +1,41 @@
+# Data built into the plug-in, as one static library of juceaide binary data: each file
+# becomes a symbol of namespace LyraxBinaryData named after the file ("drums.onnx" gives
+# LyraxBinaryData::drums_onnx and LyraxBinaryData::drums_onnxSize). Later resources
+# (fonts, samples, icons) are appended to LYRAX_RESOURCE_FILES.
+#
+# The drum model is optional at build time: until resources/model/drums.onnx exists the
+# build embeds no model and the analysis reports that none is available. The glob notices
+# the file appearing; a change of any embedded file reconfigures, which re-encodes it and
+# recomputes the model's digest.
+
+set(LYRAX_RESOURCE_FILES)
+
+file(GLOB LYRAX_DRUM_MODEL_FILE CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/model/drums.onnx")
+if(LYRAX_DRUM_MODEL_FILE)
+    set(LYRAX_HAS_EMBEDDED_DRUM_MODEL 1)
+    file(SHA256 "${LYRAX_DRUM_MODEL_FILE}" LYRAX_DRUM_MODEL_SHA256)
+    list(APPEND LYRAX_RESOURCE_FILES "${LYRAX_DRUM_MODEL_FILE}")
+    message(STATUS "Embedding the drum model, SHA-256 ${LYRAX_DRUM_MODEL_SHA256}")
+else()
+    set(LYRAX_HAS_EMBEDDED_DRUM_MODEL 0)
+    set(LYRAX_DRUM_MODEL_SHA256 "")
+    message(STATUS "No drum model in resources/model: building without an embedded model")
+endif()
+
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LYRAX_RESOURCE_FILES})
+
+if(LYRAX_RESOURCE_FILES)
+    juce_add_binary_data(lyrax_resources
+        NAMESPACE LyraxBinaryData
+        HEADER_NAME LyraxBinaryData.h
+        SOURCES ${LYRAX_RESOURCE_FILES})
+    set_target_properties(lyrax_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+else()
+    add_library(lyrax_resources INTERFACE)
+endif()
+
+# What the code needs to know about the embedded data.
+set(LYRAX_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+configure_file("${CMAKE_SOURCE_DIR}/cmake/LyraxResourcesConfig.h.in"
+               "${LYRAX_GENERATED_DIR}/LyraxResourcesConfig.h" @ONLY)
+target_include_directories(lyrax_resources INTERFACE "${LYRAX_GENERATED_DIR}")
