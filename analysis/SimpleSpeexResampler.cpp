@@ -1,0 +1,53 @@
+#include "analysis/SimpleSpeexResampler.h"
+
+#include <speex/speex_resampler.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+SimpleSpeexResampler::SimpleSpeexResampler (double inRate, double outRate)
+    : inputRate (inRate), outputRate (outRate)
+{
+    const auto in = static_cast<spx_uint32_t> (inputRate);
+    const auto out = static_cast<spx_uint32_t> (outputRate);
+    int error = RESAMPLER_ERR_SUCCESS;
+
+    // A rate below 1 Hz gives no resampler (speexdsp refuses a rate of 0); process() then
+    // leaves its output silent.
+    state = speex_resampler_init_frac (1, in, out, in, out, kQuality, &error);
+}
+
+SimpleSpeexResampler::~SimpleSpeexResampler()
+{
+    if (state != nullptr)
+        speex_resampler_destroy (state);
+}
+
+size_t SimpleSpeexResampler::getOutputLength (size_t inputLength) const
+{
+    // std::nearbyint rounds halves to even, as juce::roundToInt does, and unlike it stays
+    // defined beyond the range of int.
+    const auto exact = std::nearbyint (static_cast<double> (inputLength) * outputRate / inputRate);
+
+    if (! (exact >= 0.0 && exact < static_cast<double> (std::numeric_limits<int64_t>::max())))
+        throw std::length_error ("Resampled length exceeds the addressable sample count");
+
+    return static_cast<size_t> (exact);
+}
+
+void SimpleSpeexResampler::process (const float* input, size_t inputLength, std::vector<float>& output)
+{
+    const auto outputLength = getOutputLength (inputLength);
+    output.assign (outputLength, 0.0f);
+
+    if (state == nullptr)
+        return;
+
+    // speexdsp counts in 32 bits; anything beyond stays 0, as anything the call leaves.
+    constexpr size_t largestCount = std::numeric_limits<spx_uint32_t>::max();
+    auto inCount = static_cast<spx_uint32_t> (std::min (inputLength, largestCount));
+    auto outCount = static_cast<spx_uint32_t> (std::min (outputLength, largestCount));
+    speex_resampler_process_float (state, 0, input, &inCount, output.data(), &outCount);
+}

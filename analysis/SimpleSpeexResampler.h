@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+struct SpeexResamplerState_;
+
+/** Converts one whole mono signal from one sample rate to another in a single call of
+    the speexdsp resampler (quality 4, the rates truncated to integers).
+
+    The output lags the input by the resampler's input latency (half its filter length):
+    no leading zeros are skipped. Used on one analysis thread at a time.
+*/
+class SimpleSpeexResampler
+{
+public:
+    static constexpr int kQuality = 4;
+
+    /** `inputRate` and `outputRate` in Hz; their integer parts set up the resampler. */
+    SimpleSpeexResampler (double inputRate, double outputRate);
+    ~SimpleSpeexResampler();
+
+    SimpleSpeexResampler (const SimpleSpeexResampler&) = delete;
+    SimpleSpeexResampler& operator= (const SimpleSpeexResampler&) = delete;
+
+    /** The length of the output for `inputLength` samples: inputLength × outputRate /
+        inputRate, with the rates as given (not truncated), rounded to the nearest integer
+        (halves to even). Throws std::length_error when that is no addressable count. */
+    size_t getOutputLength (size_t inputLength) const;
+
+    /** Resizes `output` to getOutputLength (inputLength) samples and fills it with one
+        resampler call over the whole input; whatever that call does not write stays 0.
+        A caller that reserved room in `output` beforehand avoids a reallocation. */
+    void process (const float* input, size_t inputLength, std::vector<float>& output);
+
+private:
+    double inputRate, outputRate;
+    SpeexResamplerState_* state = nullptr;
+};
