@@ -1,5 +1,7 @@
 #include "analysis/DrumModel.h"
 
+#include "analysis/ONNX_Support.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -18,16 +20,10 @@ void log (const juce::String& message)
     juce::Logger::writeToLog (message);
 }
 
-// The API table must be installed before the wrapper's first call.
-void requireApiTable()
-{
-    if (Ort::Global<void>::api_ == nullptr)
-        throw Ort::Exception ("ONNX Runtime does not offer API version 14", ORT_FAIL);
-}
-
 Ort::SessionOptions makeSessionOptions()
 {
-    requireApiTable();
+    // The wrapper's first call: the API table must be there.
+    ONNXSupport::RequireApiTable();
 
     Ort::SessionOptions options;
     options.AddConfigEntry ("session.use_device_allocator_for_initializers", "1");

@@ -1,23 +1,15 @@
 #include "analysis/ONNX_Support.h"
 
-#include <juce_core/juce_core.h>
-
 #include <memory>
 #include <mutex>
 
 namespace
 {
 // Installs the function table before anything else of this library runs. Without it (a
-// runtime older than the table) the wrapper has no table, and DrumModel refuses to start.
+// runtime older than the table) the wrapper has no table, and RequireApiTable says so.
 struct OrtApiTableInstaller
 {
-    OrtApiTableInstaller()
-    {
-        const auto* api = OrtGetApiBase()->GetApi (ONNXSupport::kOrtApiVersion);
-        if (api == nullptr)
-            juce::Logger::writeToLog ("ONNX Runtime does not offer the API table the drum analysis needs.");
-        Ort::InitApi (api);
-    }
+    OrtApiTableInstaller() { Ort::InitApi (OrtGetApiBase()->GetApi (ONNXSupport::kOrtApiVersion)); }
 };
 
 const OrtApiTableInstaller apiTableInstaller;
@@ -28,9 +20,17 @@ std::mutex environmentMutex;
 std::unique_ptr<Ort::Env> environment;
 } // namespace
 
+void ONNXSupport::RequireApiTable()
+{
+    if (Ort::Global<void>::api_ == nullptr)
+        throw Ort::Exception ("ONNX Runtime does not offer API version 14", ORT_FAIL);
+}
+
 Ort::Env& ONNXSupport::GetOrtEnv()
 {
     const std::lock_guard<std::mutex> lock (environmentMutex);
+
+    RequireApiTable();
 
     if (environment == nullptr)
         environment = std::make_unique<Ort::Env> (ORT_LOGGING_LEVEL_WARNING, "Melvoric");

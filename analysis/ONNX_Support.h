@@ -13,6 +13,10 @@ namespace ONNXSupport
 /** The API version whose function table the program uses. */
 constexpr uint32_t kOrtApiVersion = 14;
 
+/** Throws Ort::Exception when ONNX Runtime offered no function table of kOrtApiVersion
+    at load time; the C++ wrapper must not be used then. */
+void RequireApiTable();
+
 /** The process-wide environment, made by the first call (warning log level, log
     identifier "Melvoric"). Safe to call from several threads at once: concurrent first
     calls wait for the one creation and all receive the same environment. Throws
