@@ -55,9 +55,10 @@ juce::File childOf (const juce::File& folder, const juce::String& fileName)
 {
     return folder.getChildFile ("./" + fileName);
 }
-// Reads one preset file and appends its preset to `fresh` when it is valid there.
-// A file of the older all-in-one layout is skipped: ok, and nothing appended.
-juce::Result readPresetFile (const juce::File& file, MappingStore::State& fresh)
+// Reads one preset file and appends its preset to `fresh` when it is valid there;
+// `readIds` holds the ids read so far. A file of the older all-in-one layout is
+// skipped: ok, and nothing appended.
+juce::Result readPresetFile (const juce::File& file, MappingStore::State& fresh, std::set<std::string>& readIds)
 {
     juce::String text;
     if (auto result = BoundedJson::readFile (file, text); result.failed())
@@ -79,12 +80,15 @@ juce::Result readPresetFile (const juce::File& file, MappingStore::State& fresh)
     if (auto result = MappingStore::decodePreset (root.getProperty ("preset", {}), mapping); result.failed())
         return result;
 
-    // Checked against the presets read so far, so that an id taken by an earlier file,
-    // or one that is not a user id, is refused.
-    auto candidate = fresh;
-    candidate.mappings.push_back (mapping);
-    if (auto result = MappingStore::validateState (candidate); result.failed())
+    // As validating the presets read so far with this one appended: an id that is not a
+    // user id, or one taken by an earlier file, is refused.
+    MappingStore::State alone;
+    alone.mappings.push_back (mapping);
+    if (auto result = MappingStore::validateState (alone); result.failed())
         return result;
+
+    if (! readIds.insert (mapping.id).second)
+        return juce::Result::fail ("Duplicate mapping ID: " + toJuceString (mapping.id));
 
     fresh.files[mapping.id] = file;
     fresh.mappings.push_back (std::move (mapping));
@@ -219,8 +223,9 @@ juce::Result MappingStore::read (State& fresh, juce::StringArray& warnings) cons
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                { return a.getFileName().compare (b.getFileName()) < 0; });
 
+    std::set<std::string> readIds;
     for (const auto& file : files)
-        if (auto result = readPresetFile (file, fresh); result.failed())
+        if (auto result = readPresetFile (file, fresh, readIds); result.failed())
             warnings.add ("Ignored " + file.getFileName() + ": " + result.getErrorMessage());
 
     return juce::Result::ok();

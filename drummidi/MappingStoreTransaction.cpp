@@ -11,7 +11,7 @@
 #include "drummidi/ScopedInterProcessLock.h"
 #include "drummidi/Utf8Text.h"
 
-#include <algorithm>
+#include <set>
 
 namespace DrumMidi
 {
@@ -86,6 +86,47 @@ void undo (MappingFileSystem& fileSystem, std::vector<Change>& changes, size_t f
             juce::Logger::writeToLog ("Could not restore mapping file: " + change.target.getFullPathName());
     }
 }
+// Names compare as JUCE's equalsIgnoreCase compares them, character by character through
+// towupper: two names are equal ignoring case exactly when their keys are equal.
+juce::String nameKey (const std::string& name)
+{
+    return toJuceString (name).trim().toUpperCase();
+}
+
+// Only presets that are new or renamed must have a name of their own, so two presets
+// that already share a name on disk can still be saved. `namesBefore` holds each
+// preset's trimmed lower-case name as it was read.
+juce::Result checkNamesAreUnique (const MappingStore::State& working, const std::map<std::string, juce::String>& namesBefore)
+{
+    std::set<juce::String> builtInNames;
+    for (const auto& builtIn : BuiltInMappings())
+        builtInNames.insert (nameKey (builtIn.name));
+
+    std::multimap<juce::String, const std::string*> idsByName;
+    for (const auto& mapping : working.mappings)
+        idsByName.emplace (nameKey (mapping.name), &mapping.id);
+
+    for (const auto& mapping : working.mappings)
+    {
+        const auto name = toJuceString (mapping.name);
+
+        if (const auto previous = namesBefore.find (mapping.id);
+            previous != namesBefore.end() && previous->second == name.trim().toLowerCase())
+            continue;
+
+        const auto key = nameKey (mapping.name);
+        bool taken = builtInNames.count (key) > 0;
+
+        const auto [first, last] = idsByName.equal_range (key);
+        for (auto other = first; other != last && ! taken; ++other)
+            taken = *other->second != mapping.id;
+
+        if (taken)
+            return juce::Result::fail ("Mapping names must be unique: " + name);
+    }
+
+    return juce::Result::ok();
+}
 } // namespace
 
 //==============================================================================
@@ -143,27 +184,8 @@ juce::Result MappingStore::transact (std::function<juce::Result (State&)> change
     if (auto result = change (working); result.failed())
         return result;
 
-    // Only presets that are new or renamed must have a name of their own, so two presets
-    // that already share a name on disk can still be saved.
-    for (const auto& mapping : working.mappings)
-    {
-        const auto name = toJuceString (mapping.name);
-        const auto trimmed = name.trim();
-
-        if (const auto previous = namesBefore.find (mapping.id);
-            previous != namesBefore.end() && previous->second == trimmed.toLowerCase())
-            continue;
-
-        const auto sameName = [&trimmed] (const Mapping& other)
-        { return toJuceString (other.name).trim().equalsIgnoreCase (trimmed); };
-
-        bool taken = std::any_of (BuiltInMappings().begin(), BuiltInMappings().end(), sameName);
-        for (const auto& other : working.mappings)
-            taken = taken || (other.id != mapping.id && sameName (other));
-
-        if (taken)
-            return juce::Result::fail ("Mapping names must be unique: " + name);
-    }
+    if (auto result = checkNamesAreUnique (working, namesBefore); result.failed())
+        return result;
 
     if (auto result = validateState (working); result.failed())
         return result;
@@ -178,11 +200,17 @@ juce::Result MappingStore::transact (std::function<juce::Result (State&)> change
 
 juce::Result MappingStore::write (State& working, const State& before, const SaveConflict* confirmed)
 {
+    std::map<std::string, const Mapping*> beforeById;
+    for (const auto& old : before.mappings)
+        beforeById.emplace (old.id, &old);
+
     std::vector<Change> changes;
+    std::set<juce::File> targets;
 
     for (const auto& mapping : working.mappings)
     {
-        if (const auto* old = find (before, mapping.id); old != nullptr && presetJsonLine (*old) == presetJsonLine (mapping))
+        if (const auto old = beforeById.find (mapping.id);
+            old != beforeById.end() && presetJsonLine (*old->second) == presetJsonLine (mapping))
             continue;
 
         const auto target = fileForSave (before, mapping);
@@ -202,9 +230,8 @@ juce::Result MappingStore::write (State& working, const State& before, const Sav
                                            + ". Confirm overwrite before saving.");
         }
 
-        for (const auto& earlier : changes)
-            if (earlier.target == target)
-                return juce::Result::fail ("Mapping filenames must be unique: " + target.getFileName());
+        if (! targets.insert (target).second)
+            return juce::Result::fail ("Mapping filenames must be unique: " + target.getFileName());
 
         Change next;
         next.target = target;
@@ -227,11 +254,13 @@ juce::Result MappingStore::write (State& working, const State& before, const Sav
         changes.push_back (std::move (next));
     }
 
+    std::set<std::string> workingIds;
+    for (const auto& mapping : working.mappings)
+        workingIds.insert (mapping.id);
+
     for (const auto& old : before.mappings)
     {
-        const auto stillThere = std::any_of (working.mappings.begin(), working.mappings.end(),
-                                             [&old] (const Mapping& mapping) { return mapping.id == old.id; });
-        if (stillThere)
+        if (workingIds.count (old.id) > 0)
             continue;
 
         Change removal;

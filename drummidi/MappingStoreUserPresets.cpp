@@ -8,6 +8,8 @@
 #include "drummidi/Utf8Text.h"
 
 #include <limits>
+#include <map>
+#include <set>
 
 namespace DrumMidi
 {
@@ -51,6 +53,69 @@ juce::Result revisionLimitReached()
 {
     return juce::Result::fail ("Mapping revision limit reached.");
 }
+// Gives imported copies free names. A name is taken when the file it would be saved to
+// exists, when a built-in has it, or when a preset of the state has it or would be saved
+// to the same file (names compared ignoring case as JUCE's equalsIgnoreCase does,
+// through towupper). During one import names only ever become taken, so each imported
+// name remembers the copy number to try next, and a file full of presets of one name
+// costs no more than one of distinct names.
+class CopyNamer
+{
+public:
+    CopyNamer (const MappingStore& storeToAsk, const MappingStore::State& stateToName)
+        : store (storeToAsk), state (stateToName)
+    {
+        for (const auto& builtIn : BuiltInMappings())
+            names.insert (nameKey (builtIn.name));
+
+        for (const auto& mapping : state.mappings)
+            take (mapping);
+    }
+
+    // Leaves the preset's name if it is free, else gives it the first free copy name.
+    juce::Result name (Mapping& preset)
+    {
+        if (! isTaken (preset))
+            return juce::Result::ok();
+
+        const auto importedName = toJuceString (preset.name);
+        auto& copyNumber = nextCopyNumber.emplace (importedName, 2).first->second;
+
+        for (;; ++copyNumber)
+        {
+            if (copyNumber > lastCopyNumber)
+                return juce::Result::fail ("Cannot find an available copy name. Rename the mapping before importing.");
+
+            const auto suffix = " (" + juce::String (copyNumber) + ")";
+            preset.name = (importedName.substring (0, maxCopyNameLength - suffix.length()) + suffix).toStdString();
+
+            if (! isTaken (preset))
+                return juce::Result::ok();
+        }
+    }
+
+    // Marks the name and file of a preset added to the state as taken.
+    void take (const Mapping& mapping)
+    {
+        names.insert (nameKey (mapping.name));
+        files.insert (store.fileForSave (state, mapping));
+    }
+
+private:
+    static juce::String nameKey (const std::string& name) { return toJuceString (name).toUpperCase(); }
+
+    bool isTaken (const Mapping& preset) const
+    {
+        const auto file = store.fileForSave (state, preset);
+        return file.exists() || names.count (nameKey (preset.name)) > 0 || files.count (file) > 0;
+    }
+
+    const MappingStore& store;
+    const MappingStore::State& state;
+    std::set<juce::String> names;
+    std::set<juce::File> files;
+    std::map<juce::String, int> nextCopyNumber;
+};
 } // namespace
 
 //==============================================================================
@@ -164,27 +229,10 @@ juce::Result MappingStore::ImportUserPresets (const juce::String& json, ImportCo
 
     std::vector<std::string> ids;
 
-    const auto isNameTaken = [this] (const State& fresh, const Mapping& preset)
-    {
-        const auto file = fileForSave (fresh, preset);
-        if (file.exists())
-            return true;
-
-        const auto name = toJuceString (preset.name);
-        for (const auto& builtIn : BuiltInMappings())
-            if (toJuceString (builtIn.name).equalsIgnoreCase (name))
-                return true;
-
-        for (const auto& other : fresh.mappings)
-            if (toJuceString (other.name).equalsIgnoreCase (name) || fileForSave (fresh, other) == file)
-                return true;
-
-        return false;
-    };
-
     const auto result = transact ([&] (State& fresh) -> juce::Result
     {
         ids.clear();
+        CopyNamer copyNamer (*this, fresh);
 
         for (auto preset : decoded)
         {
@@ -195,17 +243,11 @@ juce::Result MappingStore::ImportUserPresets (const juce::String& json, ImportCo
                 preset.id = newUserId();
                 preset.revision = 1;
 
-                const auto importedName = toJuceString (preset.name);
-                for (int copyNumber = 2; isNameTaken (fresh, preset); ++copyNumber)
-                {
-                    if (copyNumber > lastCopyNumber)
-                        return juce::Result::fail ("Cannot find an available copy name. Rename the mapping before importing.");
-
-                    const auto suffix = " (" + juce::String (copyNumber) + ")";
-                    preset.name = (importedName.substring (0, maxCopyNameLength - suffix.length()) + suffix).toStdString();
-                }
+                if (auto named = copyNamer.name (preset); named.failed())
+                    return named;
 
                 fresh.mappings.push_back (preset);
+                copyNamer.take (preset);
             }
             else if (existing != nullptr)
             {
