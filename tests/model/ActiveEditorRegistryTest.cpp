@@ -78,7 +78,24 @@ class ActiveEditorRegistryTest : public ::testing::Test
 {
 protected:
     void SetUp() override { registry.addListener (&listener); }
-    void TearDown() override { registry.removeListener (&listener); }
+
+    // Editors leave the registry before they are destroyed.
+    void TearDown() override
+    {
+        registry.removeListener (&listener);
+        registry.unregisterEditor (&second);
+        registry.unregisterEditor (&first);
+    }
+
+    // Both editors in windows of their own and registered, `active` made active.
+    void openBothWith (FakeEditor& active)
+    {
+        first.openWindow();
+        second.openWindow();
+        registry.registerEditor (&first);
+        registry.registerEditor (&second);
+        registry.setActive (&active);
+    }
 
     FakeProcessor processor;
     FakeEditor first { processor, 50 };
@@ -101,16 +118,11 @@ TEST_F (ActiveEditorRegistryTest, AnEditorWithoutFocusIsRegisteredButNotActiveUn
 
     EXPECT_EQ (registry.getActiveEditor(), &first);
     EXPECT_EQ (listener.heard, (std::vector<juce::AudioProcessorEditor*> { &first }));
-    registry.unregisterEditor (&first);
 }
 
 TEST_F (ActiveEditorRegistryTest, ClickingIntoAnotherEditorMakesItActiveAndKeepingFocusRepeatsNothing)
 {
-    first.openWindow();
-    second.openWindow();
-    registry.registerEditor (&first);
-    registry.registerEditor (&second);
-    registry.setActive (&second);
+    openBothWith (second);
 
     first.focusField();
     ASSERT_TRUE (first.windowHasFocus()) << "the test display must hand out focus";
@@ -118,26 +130,16 @@ TEST_F (ActiveEditorRegistryTest, ClickingIntoAnotherEditorMakesItActiveAndKeepi
 
     lyrax::test::pumpMessages (300); // several polls while the focus stays
     EXPECT_EQ (listener.heard, (std::vector<juce::AudioProcessorEditor*> { &second, &first }));
-
-    registry.unregisterEditor (&second);
-    registry.unregisterEditor (&first);
 }
 
 TEST_F (ActiveEditorRegistryTest, AWindowThatGainsFocusOtherwiseIsFoundByThePoll)
 {
-    first.openWindow();
-    second.openWindow();
-    registry.registerEditor (&first);
-    registry.registerEditor (&second);
-    registry.setActive (&first);
+    openBothWith (first);
 
     second.focusWindowOnly();
     ASSERT_TRUE (second.windowHasFocus());
     EXPECT_NE (juce::Component::getCurrentlyFocusedComponent(), &second.field);
     ASSERT_TRUE (lyrax::test::pumpUntil ([&] { return registry.getActiveEditor() == &second; }));
-
-    registry.unregisterEditor (&second);
-    registry.unregisterEditor (&first);
 }
 
 TEST_F (ActiveEditorRegistryTest, AnEditorWhoseWindowHasFocusIsActiveAsSoonAsItRegisters)
@@ -148,7 +150,6 @@ TEST_F (ActiveEditorRegistryTest, AnEditorWhoseWindowHasFocusIsActiveAsSoonAsItR
 
     registry.registerEditor (&first);
     EXPECT_EQ (registry.getActiveEditor(), &first);
-    registry.unregisterEditor (&first);
 }
 
 TEST_F (ActiveEditorRegistryTest, ClosingTheActiveEditorHandsOverToTheFirstRemainingOne)
@@ -202,5 +203,4 @@ TEST_F (ActiveEditorRegistryTest, EachDocumentKeepsItsOwnActiveEditor)
     EXPECT_EQ (registry.getActiveEditor(), &first);
 
     otherRegistry.unregisterEditor (&otherDocumentsEditor);
-    registry.unregisterEditor (&first);
 }

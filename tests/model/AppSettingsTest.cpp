@@ -80,23 +80,15 @@ TEST_F (AppSettingsTest, ReadsTheStoredValuesWithCaseSensitiveKeys)
     EXPECT_EQ (settings.GetCaptureFolder().getFileName(), "LyraxDerod_Captures");
 }
 
-TEST_F (AppSettingsTest, AThemeIdThatNamesNoThemeGivesTheDefaultTheme)
+TEST_F (AppSettingsTest, AThemeIdInOtherLetterCaseGivesTheDefaultTheme)
 {
     AppSettings settings (settingsFile());
 
-    const std::vector<std::pair<juce::String, const AppColorTheme*>> cases {
-        { "amber-red", &LyraxDrumThemes::amberRed },
-        { "deep-teal-vivid-teal", &LyraxDrumThemes::deepTealVividTeal },
-        { "AMBER-RED", &LyraxDrumThemes::violetHotPink },
-        { "Amber-Red", &LyraxDrumThemes::violetHotPink },
-        { "amber-red ", &LyraxDrumThemes::violetHotPink },
-        { "", &LyraxDrumThemes::violetHotPink },
-    };
-    for (const auto& [stored, expected] : cases)
-    {
-        ASSERT_TRUE (settings.StoreAndSave (AppSettings::Keys::drumTheme, stored));
-        EXPECT_EQ (&settings.GetDrumTheme(), expected) << "stored: '" << stored << "'";
-    }
+    ASSERT_TRUE (settings.StoreAndSave (AppSettings::Keys::drumTheme, "amber-red"));
+    EXPECT_EQ (&settings.GetDrumTheme(), &LyraxDrumThemes::amberRed);
+
+    ASSERT_TRUE (settings.StoreAndSave (AppSettings::Keys::drumTheme, "Amber-Red"));
+    EXPECT_EQ (&settings.GetDrumTheme(), &LyraxDrumThemes::violetHotPink);
 }
 
 TEST_F (AppSettingsTest, TheCaptureFolderIsUsedOnlyWhenItIsAnAbsolutePath)

@@ -84,9 +84,16 @@ std::vector<int> sampledIds()
     return result;
 }
 
-// A window that counts the look-and-feel changes it is sent.
+// A window on the desktop that counts the look-and-feel changes it is sent.
 struct CountingWindow : juce::Component
 {
+    CountingWindow()
+    {
+        setSize (100, 100);
+        addToDesktop (0);
+        changes = 0;
+    }
+
     void lookAndFeelChanged() override { ++changes; }
     int changes = 0;
 };
@@ -156,9 +163,6 @@ TEST (LyraxLookAndFeel, ApplyingTheCurrentThemeChangesNothingAndANewOneRepaintsE
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
         CountingWindow window;
-        window.setSize (100, 100);
-        window.addToDesktop (0);
-        window.changes = 0;
 
         const auto marker = juce::Colours::red;
         lookAndFeel.setColour (ids::panelColourId, marker);
@@ -181,9 +185,6 @@ TEST (LyraxLookAndFeel, ALookAndFeelThatIsNotTheDefaultRefillsOnlyItsOwnTable)
     juce::LookAndFeel::setDefaultLookAndFeel (&installed);
     {
         CountingWindow window;
-        window.setSize (100, 100);
-        window.addToDesktop (0);
-        window.changes = 0;
 
         other.applyTheme (LyraxDrumThemes::amberRed);
         EXPECT_EQ (window.changes, 0);
