@@ -173,6 +173,7 @@ TEST_F (LyraxLogFileTest, PruningCountsEveryFileAndMayDeleteTheClosingLogItself)
 
 TEST_F (LyraxLogFileTest, ALogFolderThatCannotBeMadeLeavesTheLogSilent)
 {
+    ASSERT_TRUE (LyraxLogFile::logFolder().getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (LyraxLogFile::logFolder().replaceWithText ("a file where the folder should be"));
 
     LyraxLogFile log;
