@@ -2,6 +2,7 @@
 #include "drummidi/MappingStore.h"
 #include "platform/ProductFolders.h"
 #include "tests/drummidi/MappingTestSupport.h"
+#include "tests/model/ScopedLogCapture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestData.h"
 
@@ -83,7 +84,7 @@ TEST_F (MappingStoreFixture, SnapshotFallsBackToGeneralMidiAndLogsEachNewProblem
 {
     test::writeTextFile (folder, "Kit.json", test::handWrittenPresetFile ("user.kit", "Kit", 4));
     MappingStore store (folder);
-    test::LogCapture log;
+    lyrax::test::ScopedLogCapture log;
     const juce::String prefix ("Drum MIDI mappings: ");
 
     juce::StringArray warnings;
@@ -98,15 +99,15 @@ TEST_F (MappingStoreFixture, SnapshotFallsBackToGeneralMidiAndLogsEachNewProblem
     EXPECT_EQ (missing.id, "builtin.general-midi");
     EXPECT_EQ (missing.notes, kCanonicalNotes);
     EXPECT_EQ (warnings, juce::StringArray ("Selected drum mapping is unavailable; using General MIDI: user.gone"));
-    EXPECT_EQ (log.linesStartingWith (prefix),
+    EXPECT_EQ (test::linesStartingWith (log.lines(), prefix),
                juce::StringArray ("Drum MIDI mappings: Selected drum mapping is unavailable; using General MIDI: user.gone"));
 
     store.GetMappingSnapshot ("user.gone", nullptr);
-    EXPECT_EQ (log.linesStartingWith (prefix).size(), 1) << "the same problem is logged once";
+    EXPECT_EQ (test::linesStartingWith (log.lines(), prefix).size(), 1) << "the same problem is logged once";
 
     store.GetMappingSnapshot ("user.kit", nullptr);
     store.GetMappingSnapshot ("user.gone", nullptr);
-    EXPECT_EQ (log.linesStartingWith (prefix).size(), 2) << "logged again after a call without problems";
+    EXPECT_EQ (test::linesStartingWith (log.lines(), prefix).size(), 2) << "logged again after a call without problems";
 
     warnings.clear();
     EXPECT_EQ (store.GetMappingSnapshot ("builtin.General-Midi", &warnings).id, "builtin.general-midi");

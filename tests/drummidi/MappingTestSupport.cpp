@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 namespace DrumMidi::test
 {
 Mapping userMapping (const std::string& id, const std::string& name, int revision)
@@ -66,26 +64,7 @@ ChangeCounter::~ChangeCounter()
     broadcaster.removeChangeListener (this);
 }
 
-LogCapture::LogCapture()
-    : previous (juce::Logger::getCurrentLogger())
-{
-    juce::Logger::setCurrentLogger (this);
-}
-
-LogCapture::~LogCapture()
-{
-    juce::Logger::setCurrentLogger (previous);
-}
-
-void LogCapture::logMessage (const juce::String& message)
-{
-    lines.add (message);
-    std::cerr << message << std::endl;
-    if (message.startsWith ("JUCE Assertion failure"))
-        ADD_FAILURE() << message;
-}
-
-juce::StringArray LogCapture::linesStartingWith (const juce::String& prefix) const
+juce::StringArray linesStartingWith (const juce::StringArray& lines, const juce::String& prefix)
 {
     juce::StringArray matching;
     for (const auto& line : lines)

@@ -47,21 +47,6 @@ private:
     juce::ChangeBroadcaster& broadcaster;
 };
 
-/** Collects the log lines written while it lives; JUCE assertions still fail the test. */
-class LogCapture : public juce::Logger
-{
-public:
-    LogCapture();
-    ~LogCapture() override;
-
-    void logMessage (const juce::String& message) override;
-
-    /** The lines that begin with `prefix`. */
-    juce::StringArray linesStartingWith (const juce::String& prefix) const;
-
-    juce::StringArray lines;
-
-private:
-    juce::Logger* previous;
-};
+/** The lines that begin with `prefix`. */
+juce::StringArray linesStartingWith (const juce::StringArray& lines, const juce::String& prefix);
 } // namespace DrumMidi::test

@@ -1,6 +1,7 @@
 #include "drummidi/MappingStore.h"
 #include "tests/drummidi/FailingFileSystem.h"
 #include "tests/drummidi/MappingTestSupport.h"
+#include "tests/model/ScopedLogCapture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestData.h"
 
@@ -124,7 +125,7 @@ TEST_F (Transaction, LogsWhatItCouldNotPutBack)
     auto fileSystem = std::make_unique<test::FailingFileSystem>();
     auto& failing = *fileSystem;
     MappingStore store (folder, std::move (fileSystem));
-    test::LogCapture log;
+    lyrax::test::ScopedLogCapture log;
 
     // Staging writes (0, 1), Alpha's rename (2) and replace (3) work; Beta's replace and
     // every step of the undo fail.
@@ -141,7 +142,7 @@ TEST_F (Transaction, LogsWhatItCouldNotPutBack)
     juce::StringArray expected;
     expected.add ("Could not restore mapping file: " + folder.getChildFile ("Beta.json").getFullPathName());
     expected.add ("Could not undo mapping rename: " + folder.getChildFile ("Alpha Two.json").getFullPathName());
-    EXPECT_EQ (log.linesStartingWith ("Could not"), expected);
+    EXPECT_EQ (test::linesStartingWith (log.lines(), "Could not"), expected);
 }
 
 TEST_F (Transaction, RenamingOnlyTheLetterCaseMovesTheFileAndLeavesOne)
