@@ -86,6 +86,7 @@ void undo (MappingFileSystem& fileSystem, std::vector<Change>& changes, size_t f
             juce::Logger::writeToLog ("Could not restore mapping file: " + change.target.getFullPathName());
     }
 }
+
 // Names compare as JUCE's equalsIgnoreCase compares them, character by character through
 // towupper: two names are equal ignoring case exactly when their keys are equal.
 juce::String nameKey (const std::string& name)

@@ -6,7 +6,7 @@
 
 namespace DrumMidi
 {
-class FolderRead : public ::testing::Test
+class FolderRead : public test::PresetFolderTest
 {
 protected:
     juce::Result readFolder()
@@ -16,8 +16,6 @@ protected:
         return store.read (state, warnings);
     }
 
-    lyrax::test::ScopedTemporaryFolder temporary;
-    juce::File folder = temporary.getChildFile ("DrumMidiMappings");
     MappingStore::State state;
     juce::StringArray warnings;
 };

@@ -25,7 +25,7 @@ juce::String importFile (const juce::StringArray& presets)
 }
 } // namespace
 
-class ImportUserPresets : public ::testing::Test
+class ImportUserPresets : public test::PresetFolderTest
 {
 protected:
     juce::Result import (const juce::String& json, Policy policy)
@@ -39,8 +39,6 @@ protected:
         return found != nullptr ? found->name : "<missing>";
     }
 
-    lyrax::test::ScopedTemporaryFolder temporary;
-    juce::File folder = temporary.getChildFile ("DrumMidiMappings");
     std::unique_ptr<MappingStore> store = std::make_unique<MappingStore> (folder);
     std::vector<std::string> importedIds { "untouched" };
 };

@@ -31,12 +31,7 @@ TEST (MappingStoreDefault, IsOneStoreOnTheProductFolder)
     EXPECT_TRUE (store.getStatus().isEmpty());
 }
 
-class MappingStoreFixture : public ::testing::Test
-{
-protected:
-    lyrax::test::ScopedTemporaryFolder temporary;
-    juce::File folder = temporary.getChildFile ("DrumMidiMappings");
-};
+using MappingStoreFixture = test::PresetFolderTest;
 
 TEST_F (MappingStoreFixture, ReloadPublishesTheFolderAndKeepsTheLastPresetsWhenItCannotRead)
 {

@@ -3,6 +3,9 @@
 #include "drummidi/Mapping.h"
 #include "drummidi/MappingStore.h"
 
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -10,6 +13,15 @@
 
 namespace DrumMidi::test
 {
+/** The base of the store tests: a preset folder path in a fresh temporary folder; the
+    folder itself does not exist yet. */
+class PresetFolderTest : public ::testing::Test
+{
+protected:
+    lyrax::test::ScopedTemporaryFolder temporary;
+    juce::File folder = temporary.getChildFile ("DrumMidiMappings");
+};
+
 /** A user preset record with the General MIDI notes. */
 Mapping userMapping (const std::string& id, const std::string& name, int revision = 1);
 

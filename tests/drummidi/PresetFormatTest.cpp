@@ -158,12 +158,7 @@ TEST (PresetFormat, FindSearchesBuiltInsFirstByExactId)
     EXPECT_EQ (MappingStore::find (state, "builtin.General-midi"), nullptr);
 }
 
-class PresetFileFixture : public ::testing::Test
-{
-protected:
-    lyrax::test::ScopedTemporaryFolder temporary;
-    juce::File folder = temporary.getChildFile ("DrumMidiMappings");
-};
+using PresetFileFixture = test::PresetFolderTest;
 
 TEST_F (PresetFileFixture, IsWrittenByteForByteInTheFixedLayout)
 {

@@ -7,7 +7,7 @@
 
 namespace DrumMidi
 {
-class SaveUserPreset : public ::testing::Test
+class SaveUserPreset : public test::PresetFolderTest
 {
 protected:
     juce::Result save (const Mapping& mapping, const Mapping* basis, bool saveAsNew,
@@ -31,8 +31,6 @@ protected:
         store->Reload();
     }
 
-    lyrax::test::ScopedTemporaryFolder temporary;
-    juce::File folder = temporary.getChildFile ("DrumMidiMappings");
     std::unique_ptr<MappingStore> store = std::make_unique<MappingStore> (folder);
     std::string savedId;
 };

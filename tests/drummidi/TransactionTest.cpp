@@ -32,12 +32,7 @@ juce::Result addPreset (MappingStore& store, const Mapping& mapping, const Mappi
 }
 } // namespace
 
-class Transaction : public ::testing::Test
-{
-protected:
-    lyrax::test::ScopedTemporaryFolder temporary;
-    juce::File folder = temporary.getChildFile ("DrumMidiMappings");
-};
+using Transaction = test::PresetFolderTest;
 
 // Four presets written by hand, then one transaction that renames Alpha, changes Beta,
 // adds Gamma and removes Delta: eight file operations, each made to fail in turn.

@@ -129,12 +129,7 @@ TEST (DrumMidiChildProcess, ActsOnTheSharedFolder)
     }
 }
 
-class TwoProcesses : public ::testing::Test
-{
-protected:
-    lyrax::test::ScopedTemporaryFolder temporary;
-    juce::File folder = temporary.getChildFile ("DrumMidiMappings");
-};
+using TwoProcesses = test::PresetFolderTest;
 
 TEST_F (TwoProcesses, ALockHeldElsewhereKeepsTheLastPresetsAndRefusesChanges)
 {
