@@ -53,11 +53,12 @@ juce::Result revisionLimitReached()
 {
     return juce::Result::fail ("Mapping revision limit reached.");
 }
+
 // Gives imported copies free names. A name is taken when the file it would be saved to
 // exists, when a built-in has it, or when a preset of the state has it or would be saved
 // to the same file (names compared ignoring case as JUCE's equalsIgnoreCase does,
 // through towupper). During one import names only ever become taken, so each imported
-// name remembers the copy number to try next, and a file full of presets of one name
+// name remembers the copy number it reached, and a file full of presets of one name
 // costs no more than one of distinct names.
 class CopyNamer
 {
