@@ -68,6 +68,15 @@ void HostAudioAccess::setReadFaults (HostRef source, ReadFaults faults)
     sources[source].faults = faults;
 }
 
+void HostAudioAccess::holdReads (HostRef source, bool hold)
+{
+    {
+        const std::lock_guard<std::mutex> guardLock (lock);
+        sources[source].readsHeld = hold;
+    }
+    readsReleased.notify_all();
+}
+
 int HostAudioAccess::getReadCount (HostRef source) const
 {
     const std::lock_guard<std::mutex> guardLock (lock);
@@ -125,6 +134,14 @@ bool HostAudioAccess::readAudioSamples (HostRef readerRef,
     if (! objects.checkLive (readerRef, HostObjects::Kind::audioReader, "readAudioSamples"))
         return false;
 
+    HostRef sourceRef = 0;
+    {
+        const std::lock_guard<std::mutex> guardLock (lock);
+        sourceRef = readers.at (readerRef).source;
+    }
+    if (! objects.checkLive (sourceRef, HostObjects::Kind::audioSource, "readAudioSamples"))
+        return false;
+
     std::shared_ptr<const juce::AudioBuffer<float>> samples;
     ReadFaults faults;
     bool failThisRead = false;
@@ -162,6 +179,11 @@ bool HostAudioAccess::readAudioSamples (HostRef readerRef,
         failThisRead = faults.failFromRead >= 0 && source->readCount >= faults.failFromRead;
         ++source->readCount;
         samples = source->samples;
+    }
+
+    {
+        std::unique_lock<std::mutex> heldLock (lock);
+        readsReleased.wait (heldLock, [source] { return ! source->readsHeld; });
     }
 
     if (faults.delayMilliseconds > 0)

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,10 @@ public:
 
     void setReadFaults (HostRef source, ReadFaults faults);
 
+    /** While held, reads of the source wait inside the host (counted as running) until
+        they are released; lets a test act while a read is certainly running. */
+    void holdReads (HostRef source, bool hold);
+
     /** Reads of the source so far, and those running now. */
     int getReadCount (HostRef source) const;
     int getReadsInFlight (HostRef source) const;
@@ -62,6 +67,7 @@ private:
         ReadFaults faults;
         int readCount = 0;
         int readsInFlight = 0;
+        bool readsHeld = false;
     };
 
     struct Reader
@@ -76,6 +82,7 @@ private:
     ContractChecker& checker;
     HostObjects& objects;
     mutable std::mutex lock;
+    std::condition_variable readsReleased;
     std::map<HostRef, Source> sources; // kept after destruction, so that late reads find their entry
     std::map<HostRef, Reader> readers; // kept after destruction, as the sources
 };

@@ -241,6 +241,11 @@ void SimulatedHost::setReadFaults (AudioSource* source, ReadFaults faults)
     audioAccess.setReadFaults (source->getHostRef(), faults);
 }
 
+void SimulatedHost::holdReads (AudioSource* source, bool hold)
+{
+    audioAccess.holdReads (source->getHostRef(), hold);
+}
+
 void SimulatedHost::deactivateAudioSourceForUndo (AudioSource* source, bool deactivate)
 {
     jassert (editing);

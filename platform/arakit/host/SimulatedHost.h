@@ -165,11 +165,16 @@ public:
     /** Enables or withdraws sample access (may run outside editing). */
     void setSampleAccess (AudioSource* source, bool enable);
 
-    /** Waits until a read of the source runs (give it slow reads), then withdraws sample
-        access while that read is still inside the host. Returns whether a read ran. */
+    /** Waits until a read of the source runs (hold or slow its reads), then withdraws
+        sample access while that read is still inside the host. Returns whether a read ran. */
     bool withdrawSampleAccessDuringRead (AudioSource* source, int timeoutMilliseconds = 2000);
 
     void setReadFaults (AudioSource* source, ReadFaults faults);
+
+    /** While held, reads of the source wait inside the host until released. A plug-in
+        that rightly waits for its reads when access is withdrawn would then wait for
+        ever: to withdraw access from such a plug-in mid-read, slow its reads instead. */
+    void holdReads (AudioSource* source, bool hold);
     void deactivateAudioSourceForUndo (AudioSource* source, bool deactivate);
 
     /** Removes the source's modifications (and their regions) first. */
