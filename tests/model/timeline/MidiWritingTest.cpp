@@ -1,6 +1,7 @@
 #include "model/timeline/MidiFileWriter.h"
 #include "model/timeline/MidiMetaEvents.h"
 #include "model/timeline/SongModelNonAra.h"
+#include "tests/model/timeline/MakeSnapshot.h"
 
 #include "tests/support/TestData.h"
 
@@ -27,19 +28,7 @@ Bytes fileBytes (const juce::File& file)
     return Bytes (data, data + block.getSize());
 }
 
-TransportSnapshot snapshot (double seconds, double ppq, double barStartPpq, double bpm, int numerator, int denominator,
-                            int barNumber)
-{
-    TransportSnapshot s;
-    s.timeSeconds = seconds;
-    s.ppqPosition = ppq;
-    s.ppqBarStart = barStartPpq;
-    s.bpm = bpm;
-    s.timeSigNumerator = numerator;
-    s.timeSigDenominator = denominator;
-    s.barNumber = barNumber;
-    return s;
-}
+using lyrax::test::makeSnapshot;
 
 /** A track name, then a kick and a closed hi-hat at 0.5 s that end at 0.6 s, on channel 10. */
 juce::MidiMessageSequence drumNotes()
@@ -121,8 +110,8 @@ TEST (MidiWriting, MetaTrackFollowsTempoAndSignatureChanges)
 {
     // 120 BPM in 4/4 for two bars, then 90 BPM in 3/4 from bar 3 at 4 s (quarter note 8).
     SongModelNonAra song;
-    song.SetCapturedTransportEvents ({ snapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1),
-                                       snapshot (4.5, 8.75, 8.0, 90.0, 3, 4, 3) });
+    song.SetCapturedTransportEvents ({ makeSnapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1),
+                                       makeSnapshot (4.5, 8.75, 8.0, 90.0, 3, 4, 3) });
     juce::MidiMessageSequence meta;
     song.buildMidiTempoAndTimeSigMeta (meta, 0);
 
@@ -146,9 +135,9 @@ TEST (MidiWriting, ALaterEventOfTheSameKindAtTheSameTickReplacesTheEarlier)
 {
     // 3/4 from 4 s and 5/4 from 0.2 ms later: both round to tick 7680, the later wins.
     SongModelNonAra song;
-    song.SetCapturedTransportEvents ({ snapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1),
-                                       snapshot (4.0, 8.0, 8.0, 120.0, 3, 4, 3),
-                                       snapshot (4.0002, 8.0, 8.0, 120.0, 5, 4, 3) });
+    song.SetCapturedTransportEvents ({ makeSnapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1),
+                                       makeSnapshot (4.0, 8.0, 8.0, 120.0, 3, 4, 3),
+                                       makeSnapshot (4.0002, 8.0, 8.0, 120.0, 5, 4, 3) });
     juce::MidiMessageSequence meta;
     song.buildMidiTempoAndTimeSigMeta (meta, 0);
 

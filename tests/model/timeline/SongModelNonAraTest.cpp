@@ -1,4 +1,5 @@
 #include "model/timeline/SongModelNonAra.h"
+#include "tests/model/timeline/MakeSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -7,28 +8,14 @@
 
 namespace
 {
-TransportSnapshot snapshot (double seconds, double ppq, double barStartPpq, double bpm, int numerator, int denominator,
-                            int barNumber)
-{
-    TransportSnapshot s;
-    s.timeSeconds = seconds;
-    s.ppqPosition = ppq;
-    s.ppqBarStart = barStartPpq;
-    s.bpm = bpm;
-    s.timeSigNumerator = numerator;
-    s.timeSigDenominator = denominator;
-    s.barNumber = barNumber;
-    s.validFlags = 0x7d;
-    s.hostFlags = 0x7d;
-    return s;
-}
+using lyrax::test::makeSnapshot;
 
 /** Steady 4/4 at 120 BPM: one snapshot per bar of 2 seconds, bars 1 to `bars`. */
 std::vector<TransportSnapshot> steadyBars (int bars)
 {
     std::vector<TransportSnapshot> list;
     for (int bar = 1; bar <= bars; ++bar)
-        list.push_back (snapshot ((bar - 1) * 2.0, (bar - 1) * 4.0, (bar - 1) * 4.0, 120.0, 4, 4, bar));
+        list.push_back (makeSnapshot ((bar - 1) * 2.0, (bar - 1) * 4.0, (bar - 1) * 4.0, 120.0, 4, 4, bar));
     return list;
 }
 
@@ -64,9 +51,9 @@ TEST (SongModelNonAra, RebuildsASteadyCaptureThatStartsMidBar)
     SongModelNonAra song;
     BeatsListener listener;
     song.addListener (&listener);
-    song.SetCapturedTransportEvents ({ snapshot (33.0, 49.5, 48.0, 90.0, 3, 4, 17),
-                                       snapshot (33.5, 50.25, 48.0, 90.0, 3, 4, 17),
-                                       snapshot (33.9, 50.85, 48.0, 90.0, 3, 4, 17) });
+    song.SetCapturedTransportEvents ({ makeSnapshot (33.0, 49.5, 48.0, 90.0, 3, 4, 17),
+                                       makeSnapshot (33.5, 50.25, 48.0, 90.0, 3, 4, 17),
+                                       makeSnapshot (33.9, 50.85, 48.0, 90.0, 3, 4, 17) });
     EXPECT_EQ (listener.beatsChanges, 1);
 
     ASSERT_EQ (song.GetTempoSegments().size(), 1u);
@@ -98,15 +85,15 @@ TEST (SongModelNonAra, RebuildsASteadyCaptureThatStartsMidBar)
 TEST (SongModelNonAra, TempoWobblesBelowAHundredthOfABpmKeepOneSegment)
 {
     SongModelNonAra steady;
-    steady.SetCapturedTransportEvents ({ snapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1),
-                                         snapshot (2.0, 4.0, 4.0, 120.005, 4, 4, 2),
-                                         snapshot (4.0, 8.0, 8.0, 119.995, 4, 4, 3) });
+    steady.SetCapturedTransportEvents ({ makeSnapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1),
+                                         makeSnapshot (2.0, 4.0, 4.0, 120.005, 4, 4, 2),
+                                         makeSnapshot (4.0, 8.0, 8.0, 119.995, 4, 4, 3) });
     EXPECT_EQ (steady.GetTempoSegments().size(), 1u);
 
     // 0.02 BPM faster in the middle of bar 2: a new segment from the start of bar 2.
     SongModelNonAra changed;
-    changed.SetCapturedTransportEvents ({ snapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1),
-                                          snapshot (2.3, 4.6, 4.0, 120.02, 4, 4, 2) });
+    changed.SetCapturedTransportEvents ({ makeSnapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1),
+                                          makeSnapshot (2.3, 4.6, 4.0, 120.02, 4, 4, 2) });
     const auto& segments = changed.GetTempoSegments();
     ASSERT_EQ (segments.size(), 2u);
     const auto barTwoStart = 2.3 - 0.6 * 60.0 / 120.02;
@@ -119,8 +106,8 @@ TEST (SongModelNonAra, TempoWobblesBelowAHundredthOfABpmKeepOneSegment)
 TEST (SongModelNonAra, SignatureChangeStartsANewMeterAndShortensTheBars)
 {
     SongModelNonAra song;
-    song.SetCapturedTransportEvents ({ snapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1),
-                                       snapshot (4.2, 8.4, 8.0, 120.0, 3, 4, 3) });
+    song.SetCapturedTransportEvents ({ makeSnapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1),
+                                       makeSnapshot (4.2, 8.4, 8.0, 120.0, 3, 4, 3) });
     ASSERT_EQ (song.GetMeterSegments().size(), 2u);
     EXPECT_DOUBLE_EQ (song.GetMeterSegments()[1].startSeconds, 4.0);
     EXPECT_EQ (song.meterAtTime (3.9).numerator, 4);
@@ -182,9 +169,9 @@ TEST (SongModelNonAra, ListsEveryBeatOfTheBarsThatMeetARange)
 TEST (SongModelNonAra, MergesCapturesInTimeOrderOnePerMicrosecond)
 {
     SongModelNonAra song;
-    song.SetCapturedTransportEvents ({ snapshot (4.0, 8.0, 8.0, 120.0, 4, 4, 3), snapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1) });
-    song.SetCapturedTransportEvents ({ snapshot (2.0, 4.0, 4.0, 100.0, 4, 4, 2),
-                                       snapshot (2.0000005, 4.0, 4.0, 140.0, 4, 4, 2) });
+    song.SetCapturedTransportEvents ({ makeSnapshot (4.0, 8.0, 8.0, 120.0, 4, 4, 3), makeSnapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1) });
+    song.SetCapturedTransportEvents ({ makeSnapshot (2.0, 4.0, 4.0, 100.0, 4, 4, 2),
+                                       makeSnapshot (2.0000005, 4.0, 4.0, 140.0, 4, 4, 2) });
     song.SetCapturedTransportEvents ({});
 
     const auto& list = song.GetSnapshots();
@@ -214,7 +201,7 @@ TEST (SongModelNonAra, ReplacesUnusableValuesWhereTheyAreRead)
     for (const auto& c : cases)
     {
         SongModelNonAra song;
-        song.SetCapturedTransportEvents ({ snapshot (0.0, 0.0, 0.0, c.bpm, c.numerator, c.denominator, 1) });
+        song.SetCapturedTransportEvents ({ makeSnapshot (0.0, 0.0, 0.0, c.bpm, c.numerator, c.denominator, 1) });
         ASSERT_EQ (song.GetTempoSegments().size(), 1u);
         EXPECT_EQ (song.GetTempoSegments()[0].bpm, c.expectedBpm) << c.bpm;
         EXPECT_EQ (song.meterAtTime (0.0).numerator, c.expectedNumerator) << c.numerator;
@@ -228,21 +215,21 @@ TEST (SongModelNonAra, ReplacesUnusableValuesWhereTheyAreRead)
 TEST (SongModelNonAra, DamagedSnapshotsCannotGrowTheBarMapWithoutBound)
 {
     SongModelNonAra song;
-    song.SetCapturedTransportEvents ({ snapshot (0.0, 0.0, 0.0, 120.0, 4, 4, std::numeric_limits<int32_t>::max()),
-                                       snapshot (1.0, 2.0, 0.0, 120.0, 4, 4, std::numeric_limits<int32_t>::min()) });
+    song.SetCapturedTransportEvents ({ makeSnapshot (0.0, 0.0, 0.0, 120.0, 4, 4, std::numeric_limits<int32_t>::max()),
+                                       makeSnapshot (1.0, 2.0, 0.0, 120.0, 4, 4, std::numeric_limits<int32_t>::min()) });
     EXPECT_EQ (song.GetBarMap().size(), static_cast<size_t> (SongModelNonAra::largestBarNumber) + 1);
 
     // Times that are not numbers are left out rather than breaking the ordering.
     SongModelNonAra other;
-    auto broken = snapshot (std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0, 120.0, 4, 4, 1);
-    auto endless = snapshot (1.0, std::numeric_limits<double>::infinity(), 0.0, 120.0, 4, 4, 1);
-    other.SetCapturedTransportEvents ({ broken, endless, snapshot (2.0, 4.0, 4.0, 100.0, 4, 4, 2) });
+    auto broken = makeSnapshot (std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0, 120.0, 4, 4, 1);
+    auto endless = makeSnapshot (1.0, std::numeric_limits<double>::infinity(), 0.0, 120.0, 4, 4, 1);
+    other.SetCapturedTransportEvents ({ broken, endless, makeSnapshot (2.0, 4.0, 4.0, 100.0, 4, 4, 2) });
     ASSERT_EQ (other.GetSnapshots().size(), 1u);
     EXPECT_EQ (other.GetSnapshots()[0].bpm, 100.0);
 
     // A negative host bar number counts as bar 1 for the anchor.
     SongModelNonAra negative;
-    negative.SetCapturedTransportEvents ({ snapshot (10.0, 0.0, 0.0, 120.0, 4, 4, -3) });
+    negative.SetCapturedTransportEvents ({ makeSnapshot (10.0, 0.0, 0.0, 120.0, 4, 4, -3) });
     ASSERT_EQ (negative.GetBarMap().size(), 2u);
     EXPECT_DOUBLE_EQ (negative.GetBarMap()[0].startSeconds, 10.0);
 }
@@ -251,10 +238,10 @@ TEST (SongModelNonAra, CachedLookupsAnswerAsFreshOnesInAnyOrder)
 {
     // Three tempi and two meters; the same questions in different orders must get the
     // same answers as a model that is asked each question once.
-    const std::vector<TransportSnapshot> capture { snapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1),
-                                                   snapshot (2.0, 4.0, 4.0, 90.0, 4, 4, 2),
-                                                   snapshot (4.8, 8.2, 8.0, 150.0, 3, 4, 3),
-                                                   snapshot (6.6, 11.5, 11.0, 150.0, 3, 4, 4) };
+    const std::vector<TransportSnapshot> capture { makeSnapshot (0.0, 0.0, 0.0, 120.0, 4, 4, 1),
+                                                   makeSnapshot (2.0, 4.0, 4.0, 90.0, 4, 4, 2),
+                                                   makeSnapshot (4.8, 8.2, 8.0, 150.0, 3, 4, 3),
+                                                   makeSnapshot (6.6, 11.5, 11.0, 150.0, 3, 4, 4) };
     SongModelNonAra cached;
     cached.SetCapturedTransportEvents (capture);
 
