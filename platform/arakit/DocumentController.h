@@ -83,15 +83,16 @@ public:
     const std::vector<EditorRenderer*>& getEditorRenderers() const noexcept { return editorRendererList; }
     const std::vector<EditorView*>& getEditorViews() const noexcept { return editorViewList; }
 
-    /** Tells the controller and the object's listeners at once, and the host at its next model update, that
-        the plug-in changed the content of an audio modification or a playback region.
-        Message thread. Several changes of one object before a model update reach the
-        host as one, with their scopes combined. */
+    /** Tells the controller and the object's listeners at once, and the host at its next
+        model update, that the plug-in changed the content of an audio modification or a
+        playback region. Message thread. Several changes of one object before a model
+        update reach the host as one, with their scopes combined. */
     void notifyAudioModificationContentChanged (AudioModification* modification, ContentUpdateScopes scopes);
     void notifyPlaybackRegionContentChanged (PlaybackRegion* region, ContentUpdateScopes scopes);
 
-    /** Reports the progress of an audio source's analysis (value 0 .. 1). Any thread. Only
-        the latest state of each source reaches the host, at its next model update. */
+    /** Reports the progress of an audio source's analysis (value 0 .. 1). Any thread, as
+        long as the host has not destroyed the source. Only the latest state of each
+        source reaches the host, at its next model update. */
     void notifyAudioSourceAnalysisProgressStarted (AudioSource* source);
     void notifyAudioSourceAnalysisProgressUpdated (AudioSource* source, float value);
     void notifyAudioSourceAnalysisProgressCompleted (AudioSource* source);
