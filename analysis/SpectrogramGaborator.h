@@ -37,10 +37,11 @@ public:
         coefficients. */
     void resetDefaultParams();
 
-    /** Analyses samples[0 … count) and renders the image.
+    /** Analyses samples[0 … count) and renders the image; the samples are only read
+        during the call. Call it before the layer is shared with other threads.
 
         @param sampleRate            in Hz
-        @param bandsPerOctave        12 per semitone step, so 108 gives nine rows per semitone
+        @param bandsPerOctave        a multiple of 12 gives whole rows per semitone: 108 gives nine
         @param timeStep              samples per image column; rounded down to a power of two
         @param referenceFrequency    in Hz; one band lies exactly on it
         @param shiftSemitones        moves the picture down (positive) or up (negative) by
