@@ -22,6 +22,16 @@ ViewModel::ViewModel (PlayHeadState& playHeadState)
 {
 }
 
+template <typename Value, typename Callback>
+void ViewModel::storeAndNotify (Value& member, const Value& value, Callback callback)
+{
+    if (value == member)
+        return;
+
+    member = value;
+    listeners.call ([&member, callback] (Listener& l) { (l.*callback) (member); });
+}
+
 void ViewModel::setVisibleRange (const juce::Range<double>& range)
 {
     auto start = range.getStart();
@@ -58,11 +68,7 @@ void ViewModel::setVisibleRange (const juce::Range<double>& range)
 
 void ViewModel::setTotalRange (const juce::Range<double>& range)
 {
-    if (range == totalRange)
-        return;
-
-    totalRange = range;
-    listeners.call ([this] (Listener& l) { l.onTotalRangeChanged (totalRange); });
+    storeAndNotify (totalRange, range, &Listener::onTotalRangeChanged);
 }
 
 void ViewModel::updateVisibleRangeToShowTime (double time, bool)
@@ -113,38 +119,22 @@ void ViewModel::followContinuously (double time)
 
 void ViewModel::SetVerticalVisibleRange (const juce::Range<double>& range)
 {
-    if (range == verticalVisibleRange)
-        return;
-
-    verticalVisibleRange = range;
-    listeners.call ([this] (Listener& l) { l.onVerticalVisibleRangeChanged (verticalVisibleRange); });
+    storeAndNotify (verticalVisibleRange, range, &Listener::onVerticalVisibleRangeChanged);
 }
 
 void ViewModel::SetVerticalTotalRange (double total)
 {
-    if (total == verticalTotal)
-        return;
-
-    verticalTotal = total;
-    listeners.call ([this] (Listener& l) { l.onVerticalTotalRangeChanged (verticalTotal); });
+    storeAndNotify (verticalTotal, total, &Listener::onVerticalTotalRangeChanged);
 }
 
 void ViewModel::setSelectedRange (const juce::Range<float>& range)
 {
-    if (range == selectedRange)
-        return;
-
-    selectedRange = range;
-    listeners.call ([this] (Listener& l) { l.onSelectedRangeChanged (selectedRange); });
+    storeAndNotify (selectedRange, range, &Listener::onSelectedRangeChanged);
 }
 
 void ViewModel::setHostSelectedRange (const juce::Range<float>& range)
 {
-    if (range == hostSelectedRange)
-        return;
-
-    hostSelectedRange = range;
-    listeners.call ([this] (Listener& l) { l.onHostSelectedRangeChanged (hostSelectedRange); });
+    storeAndNotify (hostSelectedRange, range, &Listener::onHostSelectedRangeChanged);
 }
 
 void ViewModel::setZoom (double factor)

@@ -91,5 +91,10 @@ private:
     void showPageWith (double time);
     void followContinuously (double time);
 
+    /** Stores `value` in `member` and calls `callback` with it on every listener, unless
+        it is there already. */
+    template <typename Value, typename Callback>
+    void storeAndNotify (Value& member, const Value& value, Callback callback);
+
     JUCE_DECLARE_NON_COPYABLE (ViewModel)
 };
