@@ -1,5 +1,11 @@
 #include "model/PlayHeadState.h"
 
+#include "platform/arakit/Document.h"
+#include "platform/arakit/DocumentController.h"
+#include "platform/arakit/HostContentReader.h"
+#include "platform/arakit/MusicalContext.h"
+#include "platform/arakit/TempoConverter.h"
+
 #include <juce_events/juce_events.h>
 
 namespace
@@ -14,6 +20,18 @@ bool canPostMessages()
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     return messageManager != nullptr && ! messageManager->hasStopMessageBeenSent();
+}
+
+// The context's tempo map; without tempo content from the host, the converter's own
+// 120 BPM from time 0. The reader is gone before this returns.
+arakit::TempoConverter tempoMapOf (const arakit::MusicalContext& context)
+{
+    using TempoReader = arakit::HostContentReader<arakit::ContentTempoEntry>;
+    if (! TempoReader::isAvailable (context))
+        return arakit::TempoConverter ({});
+
+    const TempoReader reader (context);
+    return arakit::TempoConverter (reader);
 }
 
 bool sameLoopAndPlayState (const lyrax::DisplayTransportSnapshot& a, const lyrax::DisplayTransportSnapshot& b)
@@ -32,8 +50,37 @@ PlayHeadState::PlayHeadState()
 
 PlayHeadState::~PlayHeadState()
 {
-    const std::lock_guard<std::recursive_mutex> lock (notifications->mutex);
-    notifications->owner = nullptr;
+    {
+        const std::lock_guard<std::recursive_mutex> lock (notifications->mutex);
+        notifications->owner = nullptr;
+    }
+
+    setMusicalContext (nullptr);
+}
+
+void PlayHeadState::setMusicalContext (arakit::MusicalContext* context)
+{
+    if (context == musicalContext)
+        return;
+
+    if (musicalContext != nullptr)
+        musicalContext->removeListener (this);
+
+    musicalContext = context;
+
+    if (musicalContext != nullptr)
+        musicalContext->addListener (this);
+}
+
+void PlayHeadState::willDestroyMusicalContext (arakit::MusicalContext* context)
+{
+    if (context == musicalContext)
+        setMusicalContext (nullptr);
+}
+
+arakit::HostPlaybackController* PlayHeadState::getHostPlaybackController() const
+{
+    return araDocument != nullptr ? araDocument->getDocumentController().getHostPlaybackController() : nullptr;
 }
 
 template <typename Handler>
@@ -247,15 +294,22 @@ void PlayHeadState::notifyLoopEnabled (bool looping)
 }
 
 //==============================================================================
+// Requests to the host. They take effect when the host's next blocks report them.
+
 void PlayHeadState::JumpPlayheadToTime (double seconds)
 {
-    juce::ignoreUnused (seconds);
+    auto* controller = getHostPlaybackController();
+    if (controller != nullptr && seconds != GetDisplayPlayheadTime())
+        controller->requestSetPlaybackPosition (seconds);
 }
 
 void PlayHeadState::SetIsLooping (bool shouldLoop)
 {
     if (isLooping)
         return;
+
+    if (auto* controller = getHostPlaybackController())
+        controller->requestEnableCycle (shouldLoop);
 
     listeners.call ([shouldLoop] (Listener& l) { l.onLoopEnableChanged (shouldLoop); });
 }
@@ -265,10 +319,28 @@ void PlayHeadState::SetLoopingRange (const juce::Range<float>& seconds)
     if (seconds == loopRange.load())
         return;
 
-    loopRange.exchange (seconds);
+    loopRange = seconds;
+
+    auto* controller = getHostPlaybackController();
+    if (controller == nullptr)
+        return;
+
+    // A range to loop switches the cycle on; an empty one switches it off.
+    controller->requestEnableCycle (! seconds.isEmpty());
+    controller->requestSetCyclePosition (seconds.getStart(), seconds.getLength());
+    listeners.call ([&seconds] (Listener& l) { l.onLoopRangeChanged (seconds); });
 }
 
 void PlayHeadState::applyLoopPoints (double startQuarters, double endQuarters)
 {
-    juce::ignoreUnused (startQuarters, endQuarters);
+    if (musicalContext == nullptr)
+        return;
+
+    const auto tempoMap = tempoMapOf (*musicalContext);
+    const auto start = static_cast<float> (tempoMap.getTimeForQuarter (startQuarters));
+    const auto end = static_cast<float> (tempoMap.getTimeForQuarter (endQuarters));
+    const juce::Range<float> range (start, juce::jmax (end, start));
+
+    loopRange = range;
+    listeners.call ([&range] (Listener& l) { l.onLoopRangeChanged (range); });
 }

@@ -2,6 +2,7 @@
 
 #include "model/DisplayTransportSnapshot.h"
 #include "model/core/OrderedListenerList.h"
+#include "platform/arakit/MusicalContextListener.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -11,6 +12,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+
+namespace arakit
+{
+class Document;
+class HostPlaybackController;
+} // namespace arakit
 
 /** Where the editor learns the host's transport: the play-head time to draw, whether
     the host plays, and its loop (cycle) state and range.
@@ -24,8 +31,13 @@
     query, from the display transport snapshot of the instance rendering the edited
     track, or from the time of this instance's last block. The processor installs the
     three hooks that supply the first two and record each computation.
+
+    In ARA mode the ARA editor view gives it the document, whose host receives the
+    requests to move the play head and change the loop, and a musical context, whose
+    tempo map turns the host's loop points into seconds; it forgets the context when the
+    host destroys it. Without ARA neither is set: no request reaches a host.
 */
-class PlayHeadState
+class PlayHeadState : private arakit::MusicalContextListener
 {
 public:
     /** Called on the message thread; every operation has an empty default. */
@@ -62,7 +74,18 @@ public:
     };
 
     PlayHeadState();
-    ~PlayHeadState();
+    ~PlayHeadState() override;
+
+    /** The ARA document whose host receives the requests, or null. Set by the ARA editor
+        view when it is built and cleared by it when it closes (the host destroys bound
+        instances before their document). Message thread. */
+    void setAraDocument (arakit::Document* document) noexcept { araDocument = document; }
+    arakit::Document* getAraDocument() const noexcept { return araDocument; }
+
+    /** The musical context whose tempo map converts loop points, or null; forgotten when
+        the host destroys it. Message thread. */
+    void setMusicalContext (arakit::MusicalContext* context);
+    arakit::MusicalContext* getMusicalContext() const noexcept { return musicalContext; }
 
     /** Audio thread, once per block: the host position (none when the host has no play
         head, and from prepareToPlay and releaseResources). `withLoop` is true when the
@@ -119,6 +142,15 @@ public:
     static_assert (std::atomic<juce::Range<float>>::is_always_lock_free);
 
 private:
+    // Kept private so that the context can be forgotten when the host destroys it.
+    arakit::Document* araDocument = nullptr;
+    arakit::MusicalContext* musicalContext = nullptr;
+
+    void willDestroyMusicalContext (arakit::MusicalContext* context) override;
+
+    /** The host's playback controller of the ARA document, or null. */
+    arakit::HostPlaybackController* getHostPlaybackController() const;
+
     /** Posts `handler` to the message thread; it runs under the notifications' mutex and
         only while the state still exists. Dropped when there is no message manager or it
         is quitting. */

@@ -1,5 +1,8 @@
 #include "plugin/AraDisplayTransport.h"
 
+#include "platform/arakit/EditorRenderer.h"
+#include "platform/arakit/PlaybackRegion.h"
+
 #include <algorithm>
 
 namespace lyrax
@@ -7,6 +10,26 @@ namespace lyrax
 AraDisplayTransport::AraDisplayTransport()
     : readerCount (std::make_shared<std::atomic<int>> (0))
 {
+}
+
+std::uint64_t AraDisplayTransport::trackKeyOf (const arakit::RegionSequence* sequence) noexcept
+{
+    return static_cast<std::uint64_t> (reinterpret_cast<std::uintptr_t> (sequence));
+}
+
+AraDisplayTransport::OwnsTrack AraDisplayTransport::ownsTrackOf (const arakit::EditorRenderer& renderer)
+{
+    return [&renderer] (std::uint64_t trackKey) -> std::optional<bool> {
+        const auto& sequences = renderer.getRegionSequences();
+        const auto& regions = renderer.getPlaybackRegions();
+        if (sequences.empty() && regions.empty())
+            return std::nullopt;
+
+        const auto isKey = [trackKey] (const arakit::RegionSequence* sequence) { return trackKeyOf (sequence) == trackKey; };
+        return std::any_of (sequences.begin(), sequences.end(), isKey)
+               || std::any_of (regions.begin(), regions.end(),
+                               [&isKey] (const arakit::PlaybackRegion* region) { return isKey (region->getRegionSequence()); });
+    };
 }
 
 std::shared_ptr<void> AraDisplayTransport::addReader()

@@ -14,6 +14,12 @@
 #include <optional>
 #include <vector>
 
+namespace arakit
+{
+class EditorRenderer;
+class RegionSequence;
+} // namespace arakit
+
 namespace lyrax
 {
 /** The host transports of the plug-in instances of one ARA document, for the editors
@@ -46,6 +52,17 @@ public:
     static constexpr double silenceMs = 500.0;
 
     AraDisplayTransport();
+
+    /** The track key of a region sequence (its identity in the program); 0 for none.
+        The editor sets it for the track it edits, and ownsTrackOf compares with it. */
+    static std::uint64_t trackKeyOf (const arakit::RegionSequence* sequence) noexcept;
+
+    /** OwnsTrack for an editor renderer: true when the key is one of the renderer's
+        region sequences or the sequence of one of its playback regions, false when it
+        renders other tracks only, no answer when it renders nothing. The renderer must
+        outlive the answers asked of it (the Source is detached before it goes). Message
+        thread. */
+    static OwnsTrack ownsTrackOf (const arakit::EditorRenderer& renderer);
 
     /** Registers a reader. The count of readers goes up now and down when the last copy
         of the returned token is released; the token keeps the count alive by itself.

@@ -1,5 +1,6 @@
 #include "model/PlayHeadState.h"
 
+#include "tests/model/timeline/AraTimelineFixture.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -324,5 +325,147 @@ TEST_F (PlayHeadStateTest, WithoutAHostPlaybackControllerTheLoopRequestsOnlyActL
 
     state.JumpPlayheadToTime (12.0);
     EXPECT_TRUE (listener.events.empty());
+}
+} // namespace
+
+//==============================================================================
+namespace
+{
+using arakit::host::PlaybackRequest;
+
+std::string describe (const PlaybackRequest& request)
+{
+    switch (request.kind)
+    {
+        case PlaybackRequest::Kind::setPlaybackPosition: return "position " + juce::String (request.time).toStdString();
+        case PlaybackRequest::Kind::setCyclePosition:
+            return "cycle " + juce::String (request.time).toStdString() + "+" + juce::String (request.duration).toStdString();
+        case PlaybackRequest::Kind::enableCycle: return request.enable ? "cycle on" : "cycle off";
+    }
+    return {};
+}
+
+class AraPlayHeadStateTest : public PlayHeadStateTest
+{
+protected:
+    std::vector<std::string> requests()
+    {
+        std::vector<std::string> described;
+        for (const auto& request : ara.host.getPlaybackRequests().getRequests())
+            described.push_back (describe (request));
+        ara.host.getPlaybackRequests().clear();
+        return described;
+    }
+
+    void TearDown() override
+    {
+        state.setAraDocument (nullptr); // as the editor view does when it closes
+        state.setMusicalContext (nullptr);
+    }
+
+    lyrax::test::AraTimelineHost ara;
+};
+
+TEST_F (AraPlayHeadStateTest, RequestsReachTheHostsPlaybackController)
+{
+    state.setAraDocument (&ara.host.getDocument());
+
+    state.SetLoopingRange ({ 2.0f, 4.0f });
+    EXPECT_EQ (requests(), (std::vector<std::string> { "cycle on", "cycle 2+2" }));
+    EXPECT_EQ (listener.events, (std::vector<std::string> { "range 2-4" }));
+
+    state.SetLoopingRange ({ 2.0f, 4.0f });
+    EXPECT_TRUE (requests().empty());
+    EXPECT_EQ (listener.events.size(), 1u);
+
+    state.SetIsLooping (true);
+    EXPECT_EQ (requests(), (std::vector<std::string> { "cycle on" }));
+    EXPECT_EQ (listener.events.back(), "loop on");
+
+    state.JumpPlayheadToTime (0.0); // where the play head is shown already
+    EXPECT_TRUE (requests().empty());
+    state.JumpPlayheadToTime (7.5);
+    EXPECT_EQ (requests(), (std::vector<std::string> { "position 7.5" }));
+
+    state.SetLoopingRange ({ 3.0f, 3.0f });
+    EXPECT_EQ (requests(), (std::vector<std::string> { "cycle off", "cycle 3+0" }));
+}
+
+TEST_F (AraPlayHeadStateTest, AHostWithoutAPlaybackControllerGetsNoRequests)
+{
+    arakit::host::SimulatedHost::Services services;
+    services.playbackController = false;
+    arakit::host::SimulatedHost host (ara.factory, services);
+    state.setAraDocument (&host.getDocument());
+
+    state.SetLoopingRange ({ 1.0f, 2.0f });
+    EXPECT_EQ (state.loopRange.load(), juce::Range<float> (1.0f, 2.0f));
+    EXPECT_TRUE (listener.events.empty());
+
+    state.SetIsLooping (true);
+    EXPECT_EQ (listener.events, (std::vector<std::string> { "loop on" }));
+    state.JumpPlayheadToTime (5.0);
+    EXPECT_TRUE (host.getPlaybackRequests().getRequests().empty());
+    state.setAraDocument (nullptr);
+}
+
+TEST_F (AraPlayHeadStateTest, LoopPointsBecomeSecondsThroughTheTempoMap)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<std::vector<arakit::ContentTempoEntry>> tempo;
+        double startQuarters, endQuarters;
+        float expectedStart, expectedEnd;
+    };
+
+    const Case cases[] = {
+        { "120 BPM", std::vector<arakit::ContentTempoEntry> { { 0.0, 0.0 }, { 1.0, 2.0 } }, 4.0, 8.0, 2.0f, 4.0f },
+        { "60 BPM", std::vector<arakit::ContentTempoEntry> { { 0.0, 0.0 }, { 1.0, 1.0 } }, 4.0, 8.0, 4.0f, 8.0f },
+        { "end before start", std::vector<arakit::ContentTempoEntry> { { 0.0, 0.0 }, { 1.0, 2.0 } }, 8.0, 4.0, 4.0f, 4.0f },
+        { "no tempo from the host", std::nullopt, 4.0, 8.0, 2.0f, 4.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        arakit::host::MusicalContextContent content;
+        content.tempoEntries = c.tempo;
+        state.setMusicalContext (ara.addContext (content));
+        listener.events.clear();
+
+        state.applyLoopPoints (c.startQuarters, c.endQuarters);
+        EXPECT_EQ (state.loopRange.load(), juce::Range<float> (c.expectedStart, c.expectedEnd));
+        EXPECT_EQ (listener.events.size(), 1u);
+    }
+}
+
+TEST_F (AraPlayHeadStateTest, TheHostsLoopPointsReachTheListenersAsARange)
+{
+    state.setMusicalContext (ara.addContext (lyrax::test::araContent ({ { 0.0, 0.0 }, { 1.0, 2.0 } })));
+
+    updateFromAudioThread ({ { hostPosition (0.0, false, true, std::make_pair (4.0, 8.0)), true } });
+    lyrax::test::pumpMessages (20);
+    EXPECT_EQ (listener.events, (std::vector<std::string> { "loop on", "range 2-4" }));
+}
+
+TEST_F (AraPlayHeadStateTest, ForgetsAMusicalContextTheHostDestroys)
+{
+    auto* context = ara.addContext (lyrax::test::araContent ({ { 0.0, 0.0 }, { 1.0, 2.0 } }));
+    state.setMusicalContext (context);
+    ara.host.edit ([&] { ara.host.removeMusicalContext (context); });
+    EXPECT_EQ (state.getMusicalContext(), nullptr);
+
+    state.applyLoopPoints (4.0, 8.0); // nothing left to convert with
+    EXPECT_TRUE (listener.events.empty());
+    EXPECT_TRUE (state.loopRange.load().isEmpty());
+
+    // A state that goes first leaves no listener behind in the context.
+    auto* other = ara.addContext (lyrax::test::araContent ({ { 0.0, 0.0 }, { 1.0, 2.0 } }));
+    {
+        PlayHeadState shortLived;
+        shortLived.setMusicalContext (other);
+    }
+    ara.host.edit ([&] { ara.host.removeMusicalContext (other); });
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "plugin/AraDisplayTransport.h"
 
+#include "platform/arakit/host/SimulatedHost.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -348,5 +350,118 @@ TEST_F (AraDisplayTransportTest, ReadersNeverSeeATornWriteUnderAHammeringWriter)
     EXPECT_GT (snapshotsSeen.load(), 0);
     EXPECT_EQ (tornSnapshots.load(), 0);
     EXPECT_EQ (backwardSteps.load(), 0);
+}
+} // namespace
+
+//==============================================================================
+namespace
+{
+// An editor renderer that renders nothing; only its assignments matter here.
+class SilentEditorRenderer : public arakit::EditorRenderer
+{
+public:
+    using arakit::EditorRenderer::EditorRenderer;
+    bool processBlock (juce::AudioBuffer<float>&, juce::AudioProcessor::Realtime, const PositionInfo&) override { return true; }
+};
+
+class RenderingController : public arakit::DocumentController
+{
+public:
+    using arakit::DocumentController::DocumentController;
+
+protected:
+    std::unique_ptr<arakit::EditorRenderer> doCreateEditorRenderer() override
+    {
+        return std::make_unique<SilentEditorRenderer> (*this);
+    }
+};
+
+// A processor the host can bind; it does no work of its own.
+class BindableProcessor : public juce::AudioProcessor, public arakit::AudioProcessorExtension
+{
+public:
+    const juce::String getName() const override { return "bindable"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+class AraDisplayTransportTrackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host.edit ([this] {
+            auto* context = host.addMusicalContext ({ juce::String ("Song") });
+            drums = host.addRegionSequence ({ juce::String ("Drums"), 0, context });
+            bass = host.addRegionSequence ({ juce::String ("Bass"), 1, context });
+
+            auto* source = host.addAudioSource ({ juce::String ("Audio"), "source-1" }, juce::AudioBuffer<float> (1, 4410));
+            auto* modification = host.addAudioModification (source, { juce::String ("Audio"), "modification-1" });
+            arakit::PlaybackRegionProperties region;
+            region.durationInModificationTime = region.durationInPlaybackTime = 0.1;
+            region.regionSequence = bass;
+            bassRegion = host.addPlaybackRegion (modification, region);
+        });
+        host.bind (processor, { false, true, false });
+    }
+
+    arakit::Factory factory { {}, arakit::Factory::makerFor<RenderingController>() };
+    arakit::host::SimulatedHost host { factory };
+    BindableProcessor processor; // destroyed before the host, as hosts do
+    arakit::RegionSequence* drums = nullptr;
+    arakit::RegionSequence* bass = nullptr;
+    arakit::PlaybackRegion* bassRegion = nullptr;
+};
+
+TEST_F (AraDisplayTransportTrackTest, ARendererOwnsTheTracksOfItsSequencesAndRegions)
+{
+    auto* renderer = processor.getEditorRenderer();
+    ASSERT_NE (renderer, nullptr);
+    const auto ownsTrack = AraDisplayTransport::ownsTrackOf (*renderer);
+    const auto drumsKey = AraDisplayTransport::trackKeyOf (drums);
+    const auto bassKey = AraDisplayTransport::trackKeyOf (bass);
+    EXPECT_NE (drumsKey, bassKey);
+    EXPECT_NE (drumsKey, 0u);
+
+    EXPECT_EQ (ownsTrack (drumsKey), std::nullopt); // renders nothing yet
+
+    host.addToEditorRenderer (processor, drums);
+    EXPECT_EQ (ownsTrack (drumsKey), true);
+    EXPECT_EQ (ownsTrack (bassKey), false);
+
+    host.addToEditorRenderer (processor, bassRegion); // a region on the bass track
+    EXPECT_EQ (ownsTrack (bassKey), true);
+
+    host.removeFromEditorRenderer (processor, drums);
+    EXPECT_EQ (ownsTrack (drumsKey), false);
+}
+
+TEST_F (AraDisplayTransportTrackTest, TheEditedTrackIsFollowedThroughItsRenderer)
+{
+    AraDisplayTransport transport;
+    auto token = transport.addReader();
+    auto source = transport.registerWriter (AraDisplayTransport::ownsTrackOf (*processor.getEditorRenderer()));
+    host.addToEditorRenderer (processor, drums);
+    source->writeBlock (position (21.0), false);
+
+    const auto snapshot = transport.readSnapshot (AraDisplayTransport::trackKeyOf (drums), 0.0);
+    ASSERT_TRUE (snapshot.has_value());
+    EXPECT_EQ (snapshot->seconds, 21.0);
+    EXPECT_FALSE (transport.readSnapshot (AraDisplayTransport::trackKeyOf (bass), 1000.0).has_value());
+
+    source->detach(); // as the processor does before its renderer goes
 }
 } // namespace
