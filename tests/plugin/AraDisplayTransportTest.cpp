@@ -1,6 +1,7 @@
 #include "plugin/AraDisplayTransport.h"
 
 #include "platform/arakit/host/SimulatedHost.h"
+#include "tests/platform/arakit/ArakitTestDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -356,48 +357,6 @@ TEST_F (AraDisplayTransportTest, ReadersNeverSeeATornWriteUnderAHammeringWriter)
 //==============================================================================
 namespace
 {
-// An editor renderer that renders nothing; only its assignments matter here.
-class SilentEditorRenderer : public arakit::EditorRenderer
-{
-public:
-    using arakit::EditorRenderer::EditorRenderer;
-    bool processBlock (juce::AudioBuffer<float>&, juce::AudioProcessor::Realtime, const PositionInfo&) override { return true; }
-};
-
-class RenderingController : public arakit::DocumentController
-{
-public:
-    using arakit::DocumentController::DocumentController;
-
-protected:
-    std::unique_ptr<arakit::EditorRenderer> doCreateEditorRenderer() override
-    {
-        return std::make_unique<SilentEditorRenderer> (*this);
-    }
-};
-
-// A processor the host can bind; it does no work of its own.
-class BindableProcessor : public juce::AudioProcessor, public arakit::AudioProcessorExtension
-{
-public:
-    const juce::String getName() const override { return "bindable"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 class AraDisplayTransportTrackTest : public ::testing::Test
 {
 protected:
@@ -418,9 +377,9 @@ protected:
         host.bind (processor, { false, true, false });
     }
 
-    arakit::Factory factory { {}, arakit::Factory::makerFor<RenderingController>() };
+    arakit::Factory factory = arakit::test::makeFactory<arakit::test::RecordingController>();
     arakit::host::SimulatedHost host { factory };
-    BindableProcessor processor; // destroyed before the host, as hosts do
+    arakit::test::TestProcessor processor; // destroyed before the host, as hosts do
     arakit::RegionSequence* drums = nullptr;
     arakit::RegionSequence* bass = nullptr;
     arakit::PlaybackRegion* bassRegion = nullptr;

@@ -31,6 +31,11 @@ public:
     ~ScopedEnvironmentSwitch() { unsetenv (AraTransportDiagnostics::environmentVariable); }
 };
 
+juce::String hexIdentityOf (const void* object)
+{
+    return "0x" + juce::String::toHexString (static_cast<juce::pointer_sized_int> (reinterpret_cast<std::uintptr_t> (object)));
+}
+
 class AraTransportDiagnosticsTest : public ::testing::Test
 {
 protected:
@@ -155,7 +160,7 @@ TEST_F (AraTransportDiagnosticsTest, TheFirstLineDescribesTheUnboundInstance)
     EXPECT_EQ (static_cast<int> (line["traceSchema"]), 1);
     EXPECT_EQ (static_cast<int> (line["process"]), static_cast<int> (getpid()));
     EXPECT_EQ (line["instance"].toString(),
-               "0x" + juce::String::toHexString (static_cast<juce::pointer_sized_int> (reinterpret_cast<std::uintptr_t> (&dummyProcessor))));
+               hexIdentityOf (&dummyProcessor));
     EXPECT_EQ (line["document"].toString(), "unbound");
     EXPECT_EQ (line["wrapper"].toString(), "unspecified");
     EXPECT_EQ (line["product"].toString(), "Lyrax Dizud");
@@ -248,7 +253,7 @@ TEST_F (AraTransportDiagnosticsTest, RecordsBindingEditorAndDisplayQueries)
     ASSERT_EQ (lines.size(), 3);
     const auto& bound = lines[1];
     EXPECT_EQ (bound["document"].toString(),
-               "0x" + juce::String::toHexString (static_cast<juce::pointer_sized_int> (reinterpret_cast<std::uintptr_t> (&documentController))));
+               hexIdentityOf (&documentController));
     EXPECT_FALSE (static_cast<bool> (bound["playbackRenderer"]));
     EXPECT_TRUE (static_cast<bool> (bound["editorRenderer"]));
     EXPECT_TRUE (static_cast<bool> (bound["editorView"]));
