@@ -3,6 +3,9 @@
 
 set(LYRAX_PRODUCT_NAME "Lyrax Dizud")
 
+# Debian's JUCE builds its FLAC and Ogg Vorbis classes on the system's codec libraries.
+pkg_check_modules(JUCE_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+
 add_library(lyrax_juce STATIC)
 target_link_libraries(lyrax_juce
     PRIVATE
@@ -20,7 +23,8 @@ target_link_libraries(lyrax_juce
         juce::juce_audio_utils
         juce::juce_recommended_config_flags
     PUBLIC
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        PkgConfig::JUCE_CODECS)
 
 target_compile_definitions(lyrax_juce
     PUBLIC

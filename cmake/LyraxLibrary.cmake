@@ -36,3 +36,10 @@ target_link_libraries(lyrax
         PkgConfig::FFTW3F
         Threads::Threads)
 target_include_directories(lyrax SYSTEM PUBLIC "${READERWRITERQUEUE_INCLUDE_DIR}")
+
+# Fonts embedded in the library, reached as LyraxFonts:: data through "LyraxFonts.h".
+juce_add_binary_data(lyrax_fonts
+    HEADER_NAME LyraxFonts.h
+    NAMESPACE LyraxFonts
+    SOURCES "${CMAKE_SOURCE_DIR}/resources/fonts/Roboto-Medium.ttf")
+target_link_libraries(lyrax PRIVATE lyrax_fonts)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace DrumMidi
+{
+/** Reads and parses JSON from outside (preset files, imported files) within fixed bounds.
+
+    JUCE's JSON parser recurses once per nesting level and reads whatever it is given,
+    so a broken or hostile file could exhaust the stack or stall the message thread.
+    Texts over maxBytes (as UTF-8) or nested deeper than maxDepth are refused before
+    they reach the parser. Any thread.
+*/
+class BoundedJson
+{
+public:
+    /** Largest accepted JSON text, in bytes. */
+    static constexpr juce::int64 maxBytes = 1 << 20;
+
+    /** Deepest accepted nesting of objects and arrays. */
+    static constexpr int maxDepth = 32;
+
+    /** Reads a whole file as text (UTF-8, or UTF-16 with a byte-order mark), refusing a
+        file larger than maxBytes without reading it whole. */
+    static juce::Result readFile (const juce::File& file, juce::String& text);
+
+    /** Parses the text with juce::JSON::parse after checking its size and nesting. */
+    static juce::Result parse (const juce::String& text, juce::var& result);
+
+private:
+    static int nestingDepth (const juce::String& text);
+};
+} // namespace DrumMidi

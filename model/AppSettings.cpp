@@ -1,0 +1,136 @@
+#include "model/AppSettings.h"
+
+#include "ui/LyraxDrumThemes.h"
+
+AppSettings::AppSettings (juce::File file)
+    : settingsFile (std::move (file))
+{
+    loadSettings();
+
+    const auto folder = settingsFile.getParentDirectory();
+    if (const auto created = folder.createDirectory(); created.failed())
+    {
+        juce::Logger::writeToLog ("Cannot create settings directory: " + folder.getFullPathName() + ": "
+                                  + created.getErrorMessage());
+        return;
+    }
+
+    if (const auto watching = watcher.watchFolder (folder); watching.failed())
+        juce::Logger::writeToLog (watching.getErrorMessage());
+
+    watcher.coalesceEvents (reloadDelayMilliseconds);
+    watcher.addListener (this);
+}
+
+AppSettings::~AppSettings()
+{
+    watcher.removeListener (this);
+
+    // Only unsaved changes are written: every change was saved when it was made, and
+    // writing the whole set again could put back values that another instance has just
+    // replaced and this one has not read yet.
+    properties->saveIfNeeded();
+}
+
+void AppSettings::loadSettings()
+{
+    auto fresh = std::make_unique<juce::PropertiesFile> (settingsFile, LyraxStorage::settingsOptions());
+    std::swap (properties, fresh);
+}
+
+void AppSettings::fileChanged (const juce::File& file, lyrax::FileSystemWatcher::FileSystemEvent)
+{
+    if (file != settingsFile)
+        return;
+
+    loadSettings();
+    listeners.call ([] (Listener& l) { l.appSettingsChanged(); });
+}
+
+juce::File AppSettings::GetCaptureFolder() const
+{
+    const auto path = properties->getValue (Keys::captureFolder);
+    if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
+        return juce::File (path);
+
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile (Defaults::captureFolderName);
+}
+
+void AppSettings::SetCaptureFolder (const juce::String& path)
+{
+    StoreAndSave (Keys::captureFolder, path);
+}
+
+void AppSettings::SetDefaultAlgoName (const juce::String& name)
+{
+    StoreAndSave (Keys::algoName, name);
+}
+
+juce::String AppSettings::GetMidiNoteColor() const
+{
+    return properties->getValue (Keys::midiNoteColor, Defaults::color);
+}
+
+juce::String AppSettings::GetClipColor() const
+{
+    return properties->getValue (Keys::waveformColor, Defaults::color);
+}
+
+const AppColorTheme& AppSettings::GetDrumTheme() const
+{
+    const auto id = properties->getValue (Keys::drumTheme, Defaults::drumTheme);
+    return LyraxDrumThemes::FindById (id.toRawUTF8());
+}
+
+juce::String AppSettings::GetSnappingSettings() const
+{
+    return properties->getValue (Keys::snapSettings, Defaults::snapSettings);
+}
+
+bool AppSettings::StoreAndSave (juce::StringRef key, const juce::var& value)
+{
+    const juce::ScopedLock lock (properties->getLock());
+    const auto previous = readStored (key);
+    const bool hadUnsavedChanges = properties->needsToBeSaved();
+
+    properties->setValue (key, value);
+    if (properties->saveIfNeeded())
+        return true;
+
+    restoreStored (key, previous);
+    properties->setNeedsToBeSaved (hadUnsavedChanges);
+    juce::Logger::writeToLog ("Cannot save application settings to " + settingsFile.getFullPathName() + ".");
+    return false;
+}
+
+juce::Result AppSettings::SetSelectedDrumMapping (const juce::String& id, const juce::String& name)
+{
+    const juce::ScopedLock lock (properties->getLock());
+    const auto previousId = readStored (Keys::drumMidiMappingId);
+    const auto previousName = readStored (Keys::drumMidiMappingName);
+    const bool hadUnsavedChanges = properties->needsToBeSaved();
+
+    properties->setValue (Keys::drumMidiMappingId, id);
+    properties->setValue (Keys::drumMidiMappingName, name);
+    if (properties->save())
+        return juce::Result::ok();
+
+    restoreStored (Keys::drumMidiMappingId, previousId);
+    restoreStored (Keys::drumMidiMappingName, previousName);
+    properties->setNeedsToBeSaved (hadUnsavedChanges);
+    return juce::Result::fail ("Cannot save the selected drum mapping to application settings.");
+}
+
+AppSettings::StoredValue AppSettings::readStored (juce::StringRef key) const
+{
+    const auto& all = properties->getAllProperties();
+    return { all.containsKey (key), all.getValue (key, {}) };
+}
+
+void AppSettings::restoreStored (juce::StringRef key, const StoredValue& value)
+{
+    if (value.present)
+        properties->setValue (key, value.text);
+    else
+        properties->removeValue (key);
+}

@@ -1,0 +1,6 @@
+#include "platform/arakit/Document.h"
+
+namespace arakit
+{
+Document::Document (DocumentController& controller) : ModelObject (controller, 0) {}
+} // namespace arakit

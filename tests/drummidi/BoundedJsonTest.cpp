@@ -1,0 +1,63 @@
+#include "drummidi/BoundedJson.h"
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
+
+namespace DrumMidi
+{
+namespace
+{
+juce::String nested (int depth, const juce::String& inner = {})
+{
+    return juce::String::repeatedString ("[", depth) + inner + juce::String::repeatedString ("]", depth);
+}
+} // namespace
+
+TEST (BoundedJson, AcceptsNestingUpToTheLimitAndRefusesDeeper)
+{
+    juce::var result;
+    EXPECT_TRUE (BoundedJson::parse (nested (BoundedJson::maxDepth), result).wasOk());
+    EXPECT_EQ (BoundedJson::parse (nested (BoundedJson::maxDepth + 1), result).getErrorMessage(),
+               "The mapping file is nested deeper than 32 levels.");
+    EXPECT_FALSE (BoundedJson::parse ("{\"a\": " + nested (BoundedJson::maxDepth) + "}", result).wasOk());
+}
+
+TEST (BoundedJson, CountsNoBracketsInsideStrings)
+{
+    const auto brackets = juce::String::repeatedString ("[{", 40);
+
+    for (const auto& text : { "[\"" + brackets + "\"]",
+                              "['" + brackets + "\"']",
+                              "[\"\\\"" + brackets + "\"]" })
+    {
+        juce::var result;
+        EXPECT_TRUE (BoundedJson::parse (text, result).wasOk()) << text;
+    }
+
+    // A double quote inside a single-quoted string does not hide the brackets after it.
+    juce::var result;
+    EXPECT_FALSE (BoundedJson::parse ("['\"', " + nested (40) + "]", result).wasOk());
+}
+
+TEST (BoundedJson, RefusesTextsAndFilesOverOneMebibyte)
+{
+    const auto limit = (int) BoundedJson::maxBytes;
+    const auto fits = "[\"" + juce::String::repeatedString ("x", limit - 4) + "\"]";
+    const auto tooLarge = "[\"" + juce::String::repeatedString ("x", limit - 3) + "\"]";
+
+    juce::var result;
+    EXPECT_TRUE (BoundedJson::parse (fits, result).wasOk());
+    EXPECT_EQ (BoundedJson::parse (tooLarge, result).getErrorMessage(), "The mapping file is larger than 1 MiB.");
+
+    lyrax::test::ScopedTemporaryFolder folder;
+    juce::String text;
+    ASSERT_TRUE (folder.getChildFile ("fits.json").replaceWithText (fits));
+    ASSERT_TRUE (BoundedJson::readFile (folder.getChildFile ("fits.json"), text).wasOk());
+    EXPECT_EQ (text, fits);
+
+    ASSERT_TRUE (folder.getChildFile ("large.json").replaceWithText (tooLarge));
+    EXPECT_EQ (BoundedJson::readFile (folder.getChildFile ("large.json"), text).getErrorMessage(),
+               "The mapping file is larger than 1 MiB.");
+    EXPECT_FALSE (BoundedJson::readFile (folder.getChildFile ("missing.json"), text).wasOk());
+}
+} // namespace DrumMidi
