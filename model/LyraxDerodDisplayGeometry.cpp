@@ -22,7 +22,7 @@ constexpr float kFrameThreshold = 0.3f;
 constexpr float kReservedValue = -2.0f;
 constexpr int kMinNoteFrames = 2;
 constexpr int kGapFrames = 1;
-constexpr float kTimeOffsetSecs = 0.012f; // half a frame: notes are placed at frame centres
+constexpr float kTimeOffsetSecs = 0.012f; // added to every decoded note time
 } // namespace
 
 int LyraxDerodDisplayGeometry::GetNumSamplesAtStartToPad() const  { return kPaddingSamples; }
