@@ -165,6 +165,7 @@ KITS = {
 TEST_KITS = ["h2-forzee", "avl-red-zeppelin", "timgm-standard"]
 VAL_KITS = ["h2-millo-ml3", "h2-gmrock", "musescore-jazz"]
 TRAIN_KITS = [k for k in KITS if k not in TEST_KITS and k not in VAL_KITS]
+KITS_ORDER = list(KITS)
 
 SF_VELOCITIES = [12, 22, 33, 44, 55, 66, 77, 88, 99, 110, 120, 127]
 
@@ -284,6 +285,7 @@ def load_h2(spec, report=None):
                 out_layers.append((vmin, vmax, [x], g_ins * lgain, False))
             if out_layers:
                 kit.setdefault(cls, []).append(_merge_layers(out_layers))
+                kit.setdefault("_names", {}).setdefault(cls, []).append((name, semis))
     return kit
 
 
@@ -378,6 +380,7 @@ def load_sf(spec, report=None):
                 hi = 1.0 if i == len(vs) - 1 else (v + vs[i + 1][0]) / 2 / 127.0
                 layers.append((lo, hi, [_pitch(x, semis)], v / 127.0, True))
             kit.setdefault(cls, []).append(layers)
+            kit.setdefault("_names", {}).setdefault(cls, []).append((n, semis))
     return kit
 
 
@@ -413,7 +416,7 @@ def describe(name, kit):
     for c in range(9):
         insts = kit.get(c, [])
         desc = []
-        for entry, inst in zip(KITS[name]["map"].get(c, []), insts):
+        for entry, inst in zip(kit.get("_names", {}).get(c, []), insts):
             n = sum(len(l[2]) for l in inst)
             desc.append("%s%s:%d" % (entry[0], "(%+g st)" % entry[1] if entry[1] else "", n))
         lines.append("   %-9s %s" % (CLASSES[c], ", ".join(desc) if desc else "-"))
