@@ -59,8 +59,7 @@ def _dft_kernels(win, bins):
     w = 0.5 - 0.5 * np.cos(2 * np.pi * n / win)
     w = w / np.sqrt(np.sum(w ** 2))
     ang = 2 * np.pi * np.outer(bins, n) / win
-    k = np.concatenate([w * np.cos(ang), -w * np.sin(ang)], axis=0)
-    return k[:, None, :].astype(np.float32)
+    return (w * np.cos(ang))[:, None, :].astype(np.float32), (-w * np.sin(ang))[:, None, :].astype(np.float32)
 
 
 class FrontEnd(nn.Module):
@@ -69,8 +68,12 @@ class FrontEnd(nn.Module):
         k_lo, k_hi, m_lo, m_hi = _mel_filters()
         self.n_lo = len(k_lo)
         self.n_hi = len(k_hi)
-        self.register_buffer("dft_lo", torch.from_numpy(_dft_kernels(WIN_LO, k_lo)))
-        self.register_buffer("dft_hi", torch.from_numpy(_dft_kernels(WIN_HI, k_hi)))
+        lo_c, lo_s = _dft_kernels(WIN_LO, k_lo)
+        hi_c, hi_s = _dft_kernels(WIN_HI, k_hi)
+        self.register_buffer("lo_cos", torch.from_numpy(lo_c))
+        self.register_buffer("lo_sin", torch.from_numpy(lo_s))
+        self.register_buffer("hi_cos", torch.from_numpy(hi_c))
+        self.register_buffer("hi_sin", torch.from_numpy(hi_s))
         self.register_buffer("mel_lo", torch.from_numpy(m_lo))
         self.register_buffer("mel_hi", torch.from_numpy(m_hi))
 
@@ -78,10 +81,12 @@ class FrontEnd(nn.Module):
         """audio [B, n] (n a multiple of 512) -> log-mel [B, 80, n / 512]."""
         x = audio.unsqueeze(1)
         pad = (WIN_LO - HOP) // 2
-        lo = F.conv1d(F.pad(x, (pad, pad)), self.dft_lo, stride=HOP)
-        hi = F.conv1d(x, self.dft_hi, stride=HOP)
-        p_lo = lo[:, :self.n_lo] ** 2 + lo[:, self.n_lo:] ** 2
-        p_hi = hi[:, :self.n_hi] ** 2 + hi[:, self.n_hi:] ** 2
+        re = F.conv1d(x, self.lo_cos, stride=HOP, padding=pad)
+        im = F.conv1d(x, self.lo_sin, stride=HOP, padding=pad)
+        p_lo = re * re + im * im
+        re = F.conv1d(x, self.hi_cos, stride=HOP)
+        im = F.conv1d(x, self.hi_sin, stride=HOP)
+        p_hi = re * re + im * im
         mel = torch.cat([torch.matmul(self.mel_lo, p_lo), torch.matmul(self.mel_hi, p_hi)], dim=1)
         return torch.log(mel + LOG_EPS)
 
