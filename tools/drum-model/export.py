@@ -71,9 +71,14 @@ def _calibrated(clip, scale, shift):
 
 
 def _class_f(clips, onsets, c):
+    """F of class c, decoded as the plug-in does.  Rows of other classes are zeroed (they do
+    not interact with class c), except the other hi-hat, which the arbitration needs."""
+    keep = [2, 3] if c in (2, 3) else [c]
     tp = fp = fn = 0
     for clip, on in zip(clips, onsets):
-        est = [e for e in decode(on, clip["velocity"], 0.5, DEFAULT_THRESHOLDS, clip["seconds"]) if e[1] == c]
+        only = np.zeros_like(on)
+        only[keep] = on[keep]
+        est = [e for e in decode(only, clip["velocity"], 0.5, DEFAULT_THRESHOLDS, clip["seconds"]) if e[1] == c]
         ref = np.sort(clip["labels"][clip["labels"][:, 1] == c, 0])
         pairs = match(list(ref), [e[0] for e in est], 0.05)
         tp += len(pairs)
@@ -97,6 +102,9 @@ def fit_calibration(model, clips):
                 shift[c] = logit_t[c] - scale[c] * th
                 onsets = [_calibrated(cl, scale, shift) for cl in clips]
                 fs.append(_class_f(clips, onsets, c))
+                if len(fs) > 15 and max(fs) > 0 and fs[-1] < max(fs) - 0.1:
+                    fs.extend([0.0] * (len(grid) - len(fs)))
+                    break
             fs = np.array(fs)
             # the middle of the best plateau (F within 0.002 of the maximum) is less noisy
             good = np.nonzero(fs >= fs.max() - 0.002)[0]

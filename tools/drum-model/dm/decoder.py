@@ -111,7 +111,8 @@ def decode(onset, velocity, sensitivity=0.5, class_thresholds=DEFAULT_THRESHOLDS
             continue
         if cls == 1:
             v = math.floor(float(velocity[1, f]) * 127 + 0.5)
-            if v <= 21 and float(s) < 0.95:
+            # compared in single precision: a strength of exactly 0.95f is kept
+            if v <= 21 and np.float32(s) < np.float32(0.95):
                 continue
         notes.append((float(np.float32(t)), cls, float(velocity[cls, f]), float(s)))
     return notes

@@ -281,6 +281,16 @@ def _finish(p, seconds, jitter):
         if 0 <= t < seconds:
             hits.append([t, c, v, lab])
     hits.sort(key=lambda h: (h[0], h[1]))
+    # One hi-hat cannot sound closed and open within 40 ms: keep the first.
+    last_hat = None
+    kept = []
+    for h in hits:
+        if h[1] in (CHH, OHH):
+            if last_hat is not None and last_hat[1] != h[1] and h[0] - last_hat[0] < 0.04:
+                continue
+            last_hat = h
+        kept.append(h)
+    hits = kept
     # Same-class hits closer than 30 ms sound as one: keep the louder as the written note.
     out = []
     last = {}

@@ -102,12 +102,33 @@ class Block(nn.Module):
         return x + self.mix(F.relu(self.bn(self.conv(x))))
 
 
+class Stem2d(nn.Module):
+    """Frequency-local features: two small 2-D convolutions over (mel, time) that halve the
+    mel axis each time, flattened to channels (80 bands -> 20 x 16 channels)."""
+
+    def __init__(self, c1=12, c2=16):
+        super().__init__()
+        self.c1 = nn.Conv2d(2, c1, (5, 3), stride=(2, 1), padding=(2, 1))
+        self.b1 = nn.BatchNorm2d(c1)
+        self.c2 = nn.Conv2d(c1, c2, (3, 3), stride=(2, 1), padding=(1, 1))
+        self.b2 = nn.BatchNorm2d(c2)
+        self.out_channels = c2 * (N_MELS // 4)
+
+    def forward(self, m, d):
+        x = torch.stack([m, d], dim=1)
+        x = F.relu(self.b1(self.c1(x)))
+        x = F.relu(self.b2(self.c2(x)))
+        return x.flatten(1, 2)
+
+
 class DrumNet(nn.Module):
-    def __init__(self, ch=128, dilations=(1, 2, 4, 8, 16, 1, 2, 4, 8, 16)):
+    def __init__(self, ch=128, dilations=(1, 2, 4, 8, 16, 1, 2, 4, 8, 16), stem="1d"):
         super().__init__()
         self.front = FrontEnd()
         self.norm = nn.BatchNorm1d(N_MELS)
-        self.inp = nn.Conv1d(2 * N_MELS, ch, 3, padding=1)
+        self.stem = Stem2d() if stem == "2d" else None
+        stem_out = self.stem.out_channels if self.stem is not None else 0
+        self.inp = nn.Conv1d(2 * N_MELS + stem_out, ch, 3, padding=1)
         self.inp_bn = nn.BatchNorm1d(ch)
         self.blocks = nn.ModuleList([Block(ch, d) for d in dilations])
         self.out_bn = nn.BatchNorm1d(ch)
@@ -121,7 +142,8 @@ class DrumNet(nn.Module):
         m = self.norm(logmel)
         d = F.relu(m[:, :, 1:] - m[:, :, :-1])
         d = F.pad(d, (1, 0))
-        h = F.relu(self.inp_bn(self.inp(torch.cat([m, d], dim=1))))
+        feats = [m, d] if self.stem is None else [m, d, self.stem(m, d)]
+        h = F.relu(self.inp_bn(self.inp(torch.cat(feats, dim=1))))
         for b in self.blocks:
             h = b(h)
         h = F.relu(self.out_bn(h))
