@@ -58,7 +58,7 @@ def main():
         source = os.path.basename(a.onnx)
     else:
         st = torch.load(os.path.join(DATA_ROOT, "runs", a.run, "calibrated.pt"))
-        model = DrumNet(ch=st.get("channels", 128))
+        model = DrumNet(ch=st.get("channels", 128), stem=st.get("stem", "1d"))
         model.load_state_dict(st["model"])
         run_model(model, clips)
         source = "run %s (torch)" % a.run

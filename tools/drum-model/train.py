@@ -76,6 +76,7 @@ def main():
     ap.add_argument("--lr", type=float, default=1.5e-3)
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--channels", type=int, default=128)
+    ap.add_argument("--stem", default="2d", choices=["1d", "2d"])
     ap.add_argument("--run", default="main")
     a = ap.parse_args()
     torch.set_num_threads(a.threads)
@@ -87,7 +88,7 @@ def main():
     steps_per_epoch = n // a.batch
     total = int(a.epochs * steps_per_epoch)
     print("clips %d, frames %d, steps %d" % (n, frames, total), flush=True)
-    model = DrumNet(ch=a.channels)
+    model = DrumNet(ch=a.channels, stem=a.stem)
     opt = torch.optim.AdamW(model.parameters(), lr=a.lr, weight_decay=1e-4)
     step = 0
     ckpt = os.path.join(run_dir, "last.pt")
@@ -139,9 +140,10 @@ def main():
         if step % 500 == 0 or step == total:
             tmp = ckpt + ".tmp"
             torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step,
-                        "torch_rng": torch.get_rng_state(), "channels": a.channels}, tmp)
+                        "torch_rng": torch.get_rng_state(), "channels": a.channels, "stem": a.stem}, tmp)
             os.replace(tmp, ckpt)
-    torch.save({"model": model.state_dict(), "channels": a.channels}, os.path.join(run_dir, "final.pt"))
+    torch.save({"model": model.state_dict(), "channels": a.channels, "stem": a.stem},
+               os.path.join(run_dir, "final.pt"))
     print("done in %.1f s" % (time.time() - t0), flush=True)
 
 
