@@ -44,20 +44,22 @@ GM_MAP = {
     RIDE: [(51, 0), (59, 0), (53, 0)],
 }
 
-# The two recorded four-piece kits in sound-font form (one rack tom, one floor tom).
+# The two recorded four-piece kits in sound-font form: their rack tom sits on notes 45/47,
+# which General MIDI calls low and low-mid tom, so it is the mid tom; the floor tom is the
+# low tom.
 AVL_MAP = {
     KICK: [(36, 0)],
     SNARE: [(38, 0), (40, 0)],
     CHH: [(42, 0), (44, 0)],
     OHH: [(46, 0)],
     LTOM: [(41, 0), (43, 0)],
-    HTOM: [(45, 0), (47, 0)],
+    MTOM: [(45, 0), (47, 0)],
     CRASH: [(49, 0), (57, 0), (55, 0)],
     RIDE: [(51, 0), (53, 0), (59, 0)],
 }
-# Training copies may add a mid tom made from the rack tom a few semitones lower.
+# Training copies add a high tom made from the rack tom a few semitones higher.
 AVL_MAP_TRAIN = dict(AVL_MAP)
-AVL_MAP_TRAIN[MTOM] = [(45, -3.5), (47, -3.5)]
+AVL_MAP_TRAIN[HTOM] = [(45, 3.5), (47, 3.5)]
 
 
 def h2(name, mapping, licence):

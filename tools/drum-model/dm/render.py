@@ -60,6 +60,16 @@ def _lowpass(fc):
     return np.array(b) / aa[0], np.array(aa) / aa[0]
 
 
+def _instrument_filter(rng):
+    r = rng.random()
+    if r < 0.4:
+        return _lowpass(float(np.exp(rng.uniform(np.log(2500), np.log(12000)))))
+    if r < 0.7:
+        return _biquad_shelf(float(np.exp(rng.uniform(np.log(1000), np.log(6000)))), rng.uniform(-10, 6), True)
+    return _biquad_peak(float(np.exp(rng.uniform(np.log(80), np.log(8000)))), rng.uniform(-10, 10),
+                        rng.uniform(0.7, 3))
+
+
 def random_eq(rng, x, strength=1.0):
     for _ in range(rng.integers(1, 4)):
         r = rng.random()
@@ -154,18 +164,34 @@ class KitPool:
         self.kits = {n: load_kit(n) for n in self.names}
 
 
+TOMS = (4, 5, 6)
+
+
 def _choose_instruments(rng, pool, mode):
+    """The clip's instruments per class.  Training borrows some classes from other training
+    kits; the three toms always come from one kit so that their pitch order holds."""
     main = pool.names[rng.integers(len(pool.names))]
     kit = pool.kits[main]
-    chosen = {}
+    src_of = {}
     for c in range(NUM_CLASSES):
+        if c in TOMS and c != TOMS[0]:
+            src_of[c] = src_of[TOMS[0]]
+            continue
         src = kit
-        if mode == "train" and (c not in kit or rng.random() < 0.2):
-            cands = [n for n in pool.names if c in pool.kits[n]]
-            if c not in kit and rng.random() < 0.25:
+        missing = c not in kit if c not in TOMS else not all(t in kit for t in TOMS)
+        if mode == "train" and (missing or rng.random() < 0.2):
+            if c in TOMS:
+                cands = [n for n in pool.names if all(t in pool.kits[n] for t in TOMS)]
+            else:
+                cands = [n for n in pool.names if c in pool.kits[n]]
+            if missing and rng.random() < 0.25:
                 cands = []
             if cands:
                 src = pool.kits[cands[rng.integers(len(cands))]]
+        src_of[c] = src
+    chosen = {}
+    for c in range(NUM_CLASSES):
+        src = src_of[c]
         if c not in src:
             continue
         insts = src[c]
@@ -191,10 +217,21 @@ def render_clip(rng, pool, seconds, mode="train", accomp_split="train"):
     n = int(seconds * SR)
     out = np.zeros(n + SR * 5, dtype=np.float32)
     train = mode == "train"
-    gamma = rng.uniform(1.0, 1.8) if train else rng.uniform(1.2, 1.5)
+    # level against velocity: held-out kits play as their own sampler does (Hydrogen scales
+    # a layer linearly with velocity; sound fonts come rendered per velocity), training
+    # varies the curve
+    gamma = rng.uniform(0.8, 1.6) if train else 1.0
     class_gain = {c: 10 ** ((rng.normal(0, 3.0) if train else rng.normal(0, 1.5)) / 20) for c in have}
-    pitch = {c: 2 ** ((np.clip(rng.normal(0, 0.8), -2, 2) if train and rng.random() < 0.6 else 0.0) / 12)
-             for c in have}
+    # pitch and speed of the one-shots: a shift for the whole kit, a little more per class;
+    # the toms move together so that their order stays
+    if train and rng.random() < 0.6:
+        kit_shift = float(np.clip(rng.normal(0, 0.8), -2, 2))
+        tom_shift = rng.normal(0, 0.4)
+        pitch = {c: 2 ** ((kit_shift + (tom_shift if c in TOMS else rng.normal(0, 0.4))) / 12) for c in have}
+    else:
+        pitch = {c: 1.0 for c in have}
+    # per-instrument colour (other cymbals, drums and microphones): training only
+    colour = {c: _instrument_filter(rng) for c in have if train and rng.random() < 0.35}
     cache = {}
     hat_hits = []
     labels = []
@@ -204,11 +241,14 @@ def render_clip(rng, pool, seconds, mode="train", accomp_split="train"):
         x, lay = _pick_sample(rng, insts[which], v)
         key = (id(x), c)
         if key not in cache:
-            cache[key] = _interp_resample(x, pitch[c])
+            y = _interp_resample(x, pitch[c])
+            if c in colour:
+                y = lfilter(colour[c][0], colour[c][1], y).astype(np.float32)
+            cache[key] = y
         x = cache[key]
         if lay[4]:
-            # rendered at the layer's own velocity: correct gently to the played one
-            amp = (v / max(lay[3], 1e-3)) ** (gamma * 0.5)
+            # rendered at the layer's own velocity: correct to the played one
+            amp = (v / max(lay[3], 1e-3)) ** (gamma * 0.5 if train else 1.0)
         else:
             amp = lay[3] * v ** gamma
         amp *= class_gain[c] * (10 ** (rng.normal(0, 0.05)))
