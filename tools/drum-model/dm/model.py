@@ -1,0 +1,161 @@
+"""The drum network: a log-mel front end built from fixed convolutions, a dilated temporal
+convolution stack over the mel bands as channels, and sigmoid heads.
+
+Front end (inside the graph, no STFT operator needed):
+- low band: 2048-sample Hann window DFT (21.5 Hz bins) for the mel bands below 750 Hz,
+- high band: 512-sample Hann window DFT (86 Hz bins) for the bands above,
+both as strided Conv1d with fixed cosine/sine kernels and hop 512, centred on the middle
+of each 512-sample frame, so frame k covers the hop that starts at sample 512 k.
+80 HTK-mel bands from 30 Hz to 16 kHz, log(mel + 1e-9), plus the positive first
+difference in time.
+"""
+import math
+
+import numpy as np
+import torch
+import torch.nn as nn
+import torch.nn.functional as F
+
+from .common import SR, HOP, NUM_CLASSES
+
+N_MELS = 80
+F_MIN, F_MAX = 30.0, 16000.0
+SPLIT_HZ = 750.0
+WIN_LO, WIN_HI = 2048, 512
+LOG_EPS = 1e-9
+
+
+def hz_to_mel(f):
+    return 2595.0 * np.log10(1.0 + np.asarray(f) / 700.0)
+
+
+def mel_to_hz(m):
+    return 700.0 * (10.0 ** (np.asarray(m) / 2595.0) - 1.0)
+
+
+def _mel_filters():
+    edges = mel_to_hz(np.linspace(hz_to_mel(F_MIN), hz_to_mel(F_MAX), N_MELS + 2))
+    lo_bands = [i for i in range(N_MELS) if edges[i + 2] <= SPLIT_HZ]
+    hi_bands = [i for i in range(N_MELS) if edges[i + 2] > SPLIT_HZ]
+    df_lo = SR / WIN_LO
+    df_hi = SR / WIN_HI
+    k_lo = np.arange(0, int(math.ceil(SPLIT_HZ / df_lo)) + 2)
+    k_hi = np.arange(int(edges[hi_bands[0]] // df_hi), int(math.ceil(F_MAX / df_hi)) + 2)
+
+    def tri(i, freqs):
+        l, c, r = edges[i], edges[i + 1], edges[i + 2]
+        w = np.maximum(0.0, np.minimum((freqs - l) / (c - l), (r - freqs) / (r - c)))
+        if w.sum() == 0:
+            w[np.argmin(np.abs(freqs - c))] = 1.0
+        return w / w.sum()
+
+    m_lo = np.stack([tri(i, k_lo * df_lo) for i in lo_bands])
+    m_hi = np.stack([tri(i, k_hi * df_hi) for i in hi_bands])
+    return k_lo, k_hi, m_lo.astype(np.float32), m_hi.astype(np.float32)
+
+
+def _dft_kernels(win, bins):
+    n = np.arange(win)
+    w = 0.5 - 0.5 * np.cos(2 * np.pi * n / win)
+    w = w / np.sqrt(np.sum(w ** 2))
+    ang = 2 * np.pi * np.outer(bins, n) / win
+    return (w * np.cos(ang))[:, None, :].astype(np.float32), (-w * np.sin(ang))[:, None, :].astype(np.float32)
+
+
+class FrontEnd(nn.Module):
+    def __init__(self):
+        super().__init__()
+        k_lo, k_hi, m_lo, m_hi = _mel_filters()
+        self.n_lo = len(k_lo)
+        self.n_hi = len(k_hi)
+        lo_c, lo_s = _dft_kernels(WIN_LO, k_lo)
+        hi_c, hi_s = _dft_kernels(WIN_HI, k_hi)
+        self.register_buffer("lo_cos", torch.from_numpy(lo_c))
+        self.register_buffer("lo_sin", torch.from_numpy(lo_s))
+        self.register_buffer("hi_cos", torch.from_numpy(hi_c))
+        self.register_buffer("hi_sin", torch.from_numpy(hi_s))
+        self.register_buffer("mel_lo", torch.from_numpy(m_lo))
+        self.register_buffer("mel_hi", torch.from_numpy(m_hi))
+
+    def forward(self, audio):
+        """audio [B, n] (n a multiple of 512) -> log-mel [B, 80, n / 512]."""
+        x = audio.unsqueeze(1)
+        pad = (WIN_LO - HOP) // 2
+        re = F.conv1d(x, self.lo_cos, stride=HOP, padding=pad)
+        im = F.conv1d(x, self.lo_sin, stride=HOP, padding=pad)
+        p_lo = re * re + im * im
+        re = F.conv1d(x, self.hi_cos, stride=HOP)
+        im = F.conv1d(x, self.hi_sin, stride=HOP)
+        p_hi = re * re + im * im
+        mel = torch.cat([torch.matmul(self.mel_lo, p_lo), torch.matmul(self.mel_hi, p_hi)], dim=1)
+        return torch.log(mel + LOG_EPS)
+
+
+class Block(nn.Module):
+    def __init__(self, ch, dilation):
+        super().__init__()
+        self.conv = nn.Conv1d(ch, ch, 3, padding=dilation, dilation=dilation)
+        self.bn = nn.BatchNorm1d(ch)
+        self.mix = nn.Conv1d(ch, ch, 1)
+
+    def forward(self, x):
+        return x + self.mix(F.relu(self.bn(self.conv(x))))
+
+
+class Stem2d(nn.Module):
+    """Frequency-local features: two small 2-D convolutions over (mel, time) that halve the
+    mel axis each time, flattened to channels (80 bands -> 20 x 16 channels)."""
+
+    def __init__(self, c1=12, c2=16):
+        super().__init__()
+        self.c1 = nn.Conv2d(2, c1, (5, 3), stride=(2, 1), padding=(2, 1))
+        self.b1 = nn.BatchNorm2d(c1)
+        self.c2 = nn.Conv2d(c1, c2, (3, 3), stride=(2, 1), padding=(1, 1))
+        self.b2 = nn.BatchNorm2d(c2)
+        self.out_channels = c2 * (N_MELS // 4)
+
+    def forward(self, m, d):
+        x = torch.stack([m, d], dim=1)
+        x = F.relu(self.b1(self.c1(x)))
+        x = F.relu(self.b2(self.c2(x)))
+        return x.flatten(1, 2)
+
+
+class DrumNet(nn.Module):
+    def __init__(self, ch=128, dilations=(1, 2, 4, 8, 16, 1, 2, 4, 8, 16), stem="1d"):
+        super().__init__()
+        self.front = FrontEnd()
+        self.norm = nn.BatchNorm1d(N_MELS)
+        self.stem = Stem2d() if stem == "2d" else None
+        stem_out = self.stem.out_channels if self.stem is not None else 0
+        self.inp = nn.Conv1d(2 * N_MELS + stem_out, ch, 3, padding=1)
+        self.inp_bn = nn.BatchNorm1d(ch)
+        self.blocks = nn.ModuleList([Block(ch, d) for d in dilations])
+        self.out_bn = nn.BatchNorm1d(ch)
+        self.onset = nn.Conv1d(ch, NUM_CLASSES, 1)
+        self.velocity = nn.Conv1d(ch, NUM_CLASSES, 1)
+        # per-class monotone calibration of the onset logits (fitted after training)
+        self.register_buffer("cal_scale", torch.ones(1, NUM_CLASSES, 1))
+        self.register_buffer("cal_shift", torch.zeros(1, NUM_CLASSES, 1))
+
+    def body(self, logmel):
+        m = self.norm(logmel)
+        d = F.relu(m[:, :, 1:] - m[:, :, :-1])
+        d = F.pad(d, (1, 0))
+        feats = [m, d] if self.stem is None else [m, d, self.stem(m, d)]
+        h = F.relu(self.inp_bn(self.inp(torch.cat(feats, dim=1))))
+        for b in self.blocks:
+            h = b(h)
+        h = F.relu(self.out_bn(h))
+        return self.onset(h), self.velocity(h)
+
+    def forward_logmel(self, logmel):
+        """Training path: raw onset logits and velocity logits."""
+        return self.body(logmel)
+
+    def forward(self, audio):
+        """Export path: audio [n] -> onset [1, 9, n/512], velocity [1, 9, n/512]."""
+        logmel = self.front(audio.unsqueeze(0))
+        on, vel = self.body(logmel)
+        onset = torch.sigmoid(on * self.cal_scale + self.cal_shift)
+        return onset, torch.sigmoid(vel)

@@ -1,0 +1,239 @@
+#!/usr/bin/python3
+"""Calibrate the trained network on the validation kits and export it to ONNX.
+
+  export.py [--run NAME] [--out resources/model/drums.onnx]
+
+Calibration: each class's onset logit z goes through a monotone map sigmoid(a z + b) inside
+the graph.  a is a Platt slope fitted on the validation peaks; b is chosen so that the
+decoder's fixed threshold (0.9, or 0.93 for mid and high tom, at sensitivity 0.5) lands
+where that class's F-measure on the validation kits is highest, decoded exactly as the
+plug-in decodes.  The sensitivity knob then shifts every threshold around that point.
+
+The exported graph computes its DFT kernels from Range/Cos/Sin nodes instead of storing
+them; ONNX Runtime folds them into constants when the session is created.
+"""
+import argparse
+import json
+import math
+import os
+import sys
+
+import numpy as np
+import torch
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dm.common import DATA_ROOT, REPO_ROOT, DEFAULT_THRESHOLDS, PEAK_RADIUS, NUM_CLASSES, CLASSES  # noqa: E402
+from dm.model import DrumNet, WIN_LO, WIN_HI  # noqa: E402
+from dm.decoder import decode, match, peak_candidates  # noqa: E402
+from dm.evaluation import load_split, run_model  # noqa: E402
+
+
+def load_model(run):
+    st = torch.load(os.path.join(DATA_ROOT, "runs", run, "final.pt"))
+    m = DrumNet(ch=st.get("channels", 128), stem=st.get("stem", "1d"))
+    m.load_state_dict(st["model"])
+    m.eval()
+    return m
+
+
+def _sig(x):
+    return 1.0 / (1.0 + np.exp(-x))
+
+
+def _platt_slope(clips, c):
+    zs, ys = [], []
+    for clip in clips:
+        z = clip["logits"][c]
+        cand = peak_candidates(_sig(z).astype(np.float32), np.float32(0.02), PEAK_RADIUS[c])
+        ref = np.sort(clip["labels"][clip["labels"][:, 1] == c, 0])
+        t = np.array(cand) * 512 / 44100.0
+        pairs = match(list(ref), list(t), 0.05)
+        hit = np.zeros(len(cand))
+        for _, j in pairs:
+            hit[j] = 1
+        zs.extend(z[cand])
+        ys.extend(hit)
+    zs, ys = np.array(zs, dtype=np.float64), np.array(ys, dtype=np.float64)
+    if len(zs) < 20 or ys.sum() < 5:
+        return 1.0
+    a, b = 1.0, 0.0
+    for _ in range(50):
+        p = _sig(a * zs + b)
+        g = np.array([np.sum((p - ys) * zs), np.sum(p - ys)])
+        w = p * (1 - p) + 1e-9
+        h = np.array([[np.sum(w * zs * zs), np.sum(w * zs)], [np.sum(w * zs), np.sum(w)]]) + np.eye(2) * 1e-6
+        a, b = np.array([a, b]) - np.linalg.solve(h, g)
+    return float(np.clip(a, 0.25, 3.0))
+
+
+def _calibrated(clip, scale, shift):
+    return _sig(clip["logits"] * scale[:, None] + shift[:, None]).astype(np.float32)
+
+
+def _class_f(clips, onsets, c):
+    """F of class c, decoded as the plug-in does.  Rows of other classes are zeroed (they do
+    not interact with class c), except the other hi-hat, which the arbitration needs."""
+    keep = [2, 3] if c in (2, 3) else [c]
+    tp = fp = fn = 0
+    for clip, on in zip(clips, onsets):
+        only = np.zeros_like(on)
+        only[keep] = on[keep]
+        est = [e for e in decode(only, clip["velocity"], 0.5, DEFAULT_THRESHOLDS, clip["seconds"]) if e[1] == c]
+        ref = np.sort(clip["labels"][clip["labels"][:, 1] == c, 0])
+        pairs = match(list(ref), [e[0] for e in est], 0.05)
+        tp += len(pairs)
+        fp += len(est) - len(pairs)
+        fn += len(ref) - len(pairs)
+    return 2 * tp / max(1, 2 * tp + fp + fn)
+
+
+def fit_calibration(model, clips):
+    run_model(model, clips, raw=True)
+    scale = np.array([_platt_slope(clips, c) for c in range(NUM_CLASSES)])
+    logit_t = np.log(DEFAULT_THRESHOLDS.astype(np.float64) / (1 - DEFAULT_THRESHOLDS.astype(np.float64)))
+    theta = np.zeros(NUM_CLASSES)  # raw logit where the fixed threshold sits
+    shift = logit_t - scale * theta
+    grid = np.arange(-3.0, 8.01, 0.1)
+    best_f = np.zeros(NUM_CLASSES)
+    for rnd in range(2):
+        for c in range(NUM_CLASSES):
+            fs = []
+            for th in grid:
+                shift[c] = logit_t[c] - scale[c] * th
+                onsets = [_calibrated(cl, scale, shift) for cl in clips]
+                fs.append(_class_f(clips, onsets, c))
+                if len(fs) > 15 and max(fs) > 0 and fs[-1] < max(fs) - 0.1:
+                    fs.extend([0.0] * (len(grid) - len(fs)))
+                    break
+            fs = np.array(fs)
+            # the middle of the best plateau (F within 0.002 of the maximum) is less noisy
+            good = np.nonzero(fs >= fs.max() - 0.002)[0]
+            th = grid[good[len(good) // 2]]
+            theta[c] = th
+            shift[c] = logit_t[c] - scale[c] * th
+            best_f[c] = fs.max()
+            print("round %d %-9s slope %.3f raw threshold %.3f (p %.3f) F %.4f" % (
+                rnd, CLASSES[c], scale[c], th, _sig(th), fs.max()), flush=True)
+    return scale, shift, theta, best_f
+
+
+# ---------------------------------------------------------------- ONNX
+def _kernel_nodes(helper, TensorProto, out_name, win, bins, prefix, sine):
+    """Nodes that compute windowed DFT kernels [K, 1, win] (cosine, or negated sine)."""
+    n = np.arange(win)
+    w = 0.5 - 0.5 * np.cos(2 * np.pi * n / win)
+    norm = float(1.0 / np.sqrt(np.sum(w ** 2)))
+    c = lambda name, arr: helper.make_node(  # noqa: E731
+        "Constant", [], [prefix + name], value=helper.make_tensor(prefix + name + "_v", arr[0], arr[1], arr[2]))
+    nodes = [
+        c("zero", (TensorProto.INT64, [], [0])),
+        c("win", (TensorProto.INT64, [], [win])),
+        c("one", (TensorProto.INT64, [], [1])),
+        c("bins", (TensorProto.INT64, [len(bins), 1], [int(b) for b in bins])),
+        c("step", (TensorProto.FLOAT, [], [2 * math.pi / win])),
+        c("half", (TensorProto.FLOAT, [], [0.5])),
+        c("norm", (TensorProto.FLOAT, [], [norm])),
+        c("ax1", (TensorProto.INT64, [1], [1])),
+        helper.make_node("Range", [prefix + "zero", prefix + "win", prefix + "one"], [prefix + "n"]),
+        helper.make_node("Mul", [prefix + "bins", prefix + "n"], [prefix + "kn"]),
+        helper.make_node("Mod", [prefix + "kn", prefix + "win"], [prefix + "knm"]),
+        helper.make_node("Cast", [prefix + "knm"], [prefix + "knf"], to=TensorProto.FLOAT),
+        helper.make_node("Mul", [prefix + "knf", prefix + "step"], [prefix + "ang"]),
+        helper.make_node("Cast", [prefix + "n"], [prefix + "nf"], to=TensorProto.FLOAT),
+        helper.make_node("Mul", [prefix + "nf", prefix + "step"], [prefix + "wang"]),
+        helper.make_node("Cos", [prefix + "wang"], [prefix + "wcos"]),
+        helper.make_node("Mul", [prefix + "wcos", prefix + "half"], [prefix + "wh"]),
+        helper.make_node("Sub", [prefix + "half", prefix + "wh"], [prefix + "hann"]),
+        helper.make_node("Mul", [prefix + "hann", prefix + "norm"], [prefix + "w"]),
+    ]
+    if sine:
+        nodes += [helper.make_node("Sin", [prefix + "ang"], [prefix + "sin"]),
+                  helper.make_node("Neg", [prefix + "sin"], [prefix + "tri"])]
+    else:
+        nodes += [helper.make_node("Cos", [prefix + "ang"], [prefix + "tri"])]
+    nodes += [helper.make_node("Mul", [prefix + "tri", prefix + "w"], [prefix + "k"]),
+              helper.make_node("Unsqueeze", [prefix + "k", prefix + "ax1"], [out_name])]
+    return nodes
+
+
+def export_onnx(model, path):
+    import onnx
+    from onnx import helper, TensorProto, numpy_helper
+    tmp = path + ".tmp.onnx"
+    dummy = torch.zeros(44544)
+    torch.onnx.export(model, (dummy,), tmp, input_names=["audio"], output_names=["onset", "velocity"],
+                      dynamic_axes={"audio": {0: "samples"}, "onset": {2: "frames"}, "velocity": {2: "frames"}},
+                      opset_version=17, do_constant_folding=True)
+    m = onnx.load(tmp)
+    os.remove(tmp)
+    g = m.graph
+    # replace the stored DFT kernels by nodes that compute them
+    fe = model.front
+    from dm.model import _mel_filters
+    k_lo, k_hi, _, _ = _mel_filters()
+    kernels = ((fe.lo_cos, WIN_LO, k_lo, "dftlc_", False), (fe.lo_sin, WIN_LO, k_lo, "dftls_", True),
+               (fe.hi_cos, WIN_HI, k_hi, "dfthc_", False), (fe.hi_sin, WIN_HI, k_hi, "dfths_", True))
+    replaced = 0
+    for init in list(g.initializer):
+        arr = numpy_helper.to_array(init)
+        for ref, win, bins, pre, sine in kernels:
+            ref = ref.numpy()
+            if arr.shape == ref.shape and np.array_equal(arr, ref):
+                name = init.name
+                g.initializer.remove(init)
+                for node in reversed(_kernel_nodes(helper, TensorProto, name, win, bins, pre, sine)):
+                    g.node.insert(0, node)
+                replaced += 1
+                break
+    assert replaced == 4, "DFT kernels not found in the exported graph"
+    for inp in list(g.input):
+        if inp.name not in ("audio",):
+            g.input.remove(inp)
+    # pin the output shapes: [1, 9, frames]
+    for out in g.output:
+        dims = out.type.tensor_type.shape.dim
+        while len(dims) < 3:
+            dims.add()
+        dims[0].Clear()
+        dims[0].dim_value = 1
+        dims[1].Clear()
+        dims[1].dim_value = NUM_CLASSES
+        dims[2].Clear()
+        dims[2].dim_param = "frames"
+    d0 = g.input[0].type.tensor_type.shape.dim[0]
+    d0.Clear()
+    d0.dim_param = "samples"
+    m.ir_version = 8
+    del m.opset_import[:]
+    m.opset_import.append(helper.make_opsetid("", 17))
+    m.producer_name = "lyrax-drum-model"
+    onnx.checker.check_model(m, full_check=True)
+    onnx.save(m, path)
+    return os.path.getsize(path)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--run", default="main")
+    ap.add_argument("--out", default=os.path.join(REPO_ROOT, "resources", "model", "drums.onnx"))
+    a = ap.parse_args()
+    torch.set_num_threads(4)
+    model = load_model(a.run)
+    clips = load_split("val")
+    scale, shift, theta, best_f = fit_calibration(model, clips)
+    model.cal_scale.copy_(torch.tensor(scale, dtype=torch.float32).view(1, -1, 1))
+    model.cal_shift.copy_(torch.tensor(shift, dtype=torch.float32).view(1, -1, 1))
+    run_dir = os.path.join(DATA_ROOT, "runs", a.run)
+    torch.save({"model": model.state_dict(), "channels": model.inp.out_channels,
+                "stem": "2d" if model.stem is not None else "1d"}, os.path.join(run_dir, "calibrated.pt"))
+    cal = {"classes": CLASSES, "slope": scale.round(4).tolist(), "shift": shift.round(4).tolist(),
+           "raw_threshold_probability": _sig(theta).round(4).tolist(), "validation_f_50ms": best_f.round(4).tolist()}
+    with open(os.path.join(run_dir, "calibration.json"), "w") as f:
+        json.dump(cal, f, indent=1)
+    os.makedirs(os.path.dirname(a.out), exist_ok=True)
+    size = export_onnx(model, a.out)
+    print("wrote %s (%d bytes)" % (a.out, size))
+
+
+if __name__ == "__main__":
+    main()

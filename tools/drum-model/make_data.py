@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""Make the data sets (deterministic for fixed seeds).
+
+  make_data.py kits               load and cache every kit, print the class mapping
+  make_data.py accomp             render the accompaniment pools
+  make_data.py train [--clips N]  training shards: log-mel features + labels (npz)
+  make_data.py heldout            validation and test clips: WAV + CSV per clip
+
+Held-out clips are raw recordings as the plug-in would read them (mono, 44.1 kHz, float
+WAV, not gated or normalised); each has a CSV beside it with the header
+"time_s,class,velocity" and one written hit per line (class index in model row order,
+velocity 0..1).
+"""
+import argparse
+import os
+import sys
+from multiprocessing import Pool
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dm.common import DATA_ROOT, SR, HOP, prepare, write_wav  # noqa: E402
+from dm import kits as K  # noqa: E402
+
+SEED = 20240517
+CLIP_SECONDS = 8.0
+SHARD = 250
+
+_pool = None
+_front = None
+
+
+def _init(kit_names):
+    global _pool, _front
+    import torch
+    torch.set_num_threads(1)
+    from dm.render import KitPool
+    from dm.model import FrontEnd
+    _pool = KitPool(kit_names)
+    _front = FrontEnd().eval()
+
+
+def _train_shard(args):
+    shard, out_dir = args
+    path = os.path.join(out_dir, "shard-%04d.npz" % shard)
+    if os.path.exists(path):
+        return path
+    import torch
+    from dm.render import render_clip
+    feats, labels = [], []
+    frames = int(CLIP_SECONDS * SR) // HOP
+    for i in range(shard * SHARD, (shard + 1) * SHARD):
+        rng = np.random.default_rng([SEED, 1, i])
+        x, lab, _ = render_clip(rng, _pool, CLIP_SECONDS, "train", "train")
+        x = prepare(x)[:frames * HOP]
+        if len(x) < frames * HOP:
+            x = np.pad(x, (0, frames * HOP - len(x)))
+        with torch.no_grad():
+            lm = _front(torch.from_numpy(x)[None])[0].numpy()
+        feats.append(lm.astype(np.float16))
+        lab = lab[lab[:, 0] < frames * HOP / SR]
+        labels.append(np.concatenate([np.full((len(lab), 1), i - shard * SHARD), lab], axis=1))
+    tmp = path + ".tmp.npz"
+    np.savez(tmp, feats=np.stack(feats), labels=np.concatenate(labels).astype(np.float32))
+    os.replace(tmp, path)
+    return path
+
+
+def make_train(clips, procs):
+    out_dir = os.path.join(DATA_ROOT, "train")
+    os.makedirs(out_dir, exist_ok=True)
+    shards = (clips + SHARD - 1) // SHARD
+    with Pool(procs, initializer=_init, initargs=(K.TRAIN_KITS,)) as p:
+        for i, path in enumerate(p.imap_unordered(_train_shard, [(s, out_dir) for s in range(shards)])):
+            print("shard %d/%d %s" % (i + 1, shards, os.path.basename(path)), flush=True)
+
+
+# ---------------------------------------------------------------- held-out sets
+HELDOUT = {
+    # split: (kits, clips per kit, seconds per clip, seed id)
+    "val": (K.VAL_KITS, 24, 20.0, 2),
+    "test": (K.TEST_KITS, 40, 20.0, 3),
+}
+
+
+def _heldout_clip(args):
+    split, kit, i, seconds, sid = args
+    from dm.render import KitPool, render_clip
+    out_dir = os.path.join(DATA_ROOT, split, kit)
+    wav = os.path.join(out_dir, "%s-%03d.wav" % (kit, i))
+    csv = wav[:-4] + ".csv"
+    if os.path.exists(wav) and os.path.exists(csv):
+        return wav
+    pool = _HELD_POOLS.setdefault(kit, KitPool([kit]))
+    rng = np.random.default_rng([SEED, sid, K.KITS_ORDER.index(kit), i])
+    x, lab, _ = render_clip(rng, pool, seconds, "eval", "eval")
+    os.makedirs(out_dir, exist_ok=True)
+    write_wav(wav + ".tmp.wav", x)
+    os.replace(wav + ".tmp.wav", wav)
+    with open(csv + ".tmp", "w") as f:
+        f.write("time_s,class,velocity\n")
+        for t, c, v in lab:
+            f.write("%.6f,%d,%.4f\n" % (t, int(c), v))
+    os.replace(csv + ".tmp", csv)
+    return wav
+
+
+_HELD_POOLS = {}
+
+
+def make_heldout(procs):
+    jobs = []
+    for split, (kit_names, n, seconds, sid) in HELDOUT.items():
+        for kit in kit_names:
+            for i in range(n):
+                jobs.append((split, kit, i, seconds, sid))
+    with Pool(procs) as p:
+        for k, _ in enumerate(p.imap_unordered(_heldout_clip, jobs, chunksize=4)):
+            if (k + 1) % 40 == 0:
+                print("held-out clips %d/%d" % (k + 1, len(jobs)), flush=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("what", choices=["kits", "accomp", "train", "heldout"])
+    ap.add_argument("--clips", type=int, default=16000)
+    ap.add_argument("--procs", type=int, default=4)
+    a = ap.parse_args()
+    if a.what == "kits":
+        with Pool(a.procs) as p:
+            loaded = p.map(K.load_kit, list(K.KITS))
+        for n, kit in zip(K.KITS, loaded):
+            split = "test" if n in K.TEST_KITS else "val" if n in K.VAL_KITS else "train"
+            print("[%s] %s" % (split, K.describe(n, kit)))
+    elif a.what == "accomp":
+        from dm import accomp
+        accomp.make("train", 32, [K.SF_FLUID, K.SF_MUSESCORE], 101)
+        accomp.make("eval", 8, [K.SF_TIMGM], 202)
+    elif a.what == "train":
+        make_train(a.clips, a.procs)
+    else:
+        make_heldout(a.procs)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""Checks that the Python ports of the plug-in's preparation and decoder behave like the
+plug-in, on the cases where they are easiest to get wrong.  Run: /usr/bin/python3 selftest.py"""
+import os
+import sys
+import unittest
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dm.common import gate, loudness_normalise, pad_to_hop, DEFAULT_THRESHOLDS  # noqa: E402
+from dm.decoder import decode, detection_threshold, peak_candidates, match  # noqa: E402
+
+
+def mats(frames=40):
+    return np.zeros((9, frames), np.float32), np.full((9, frames), 0.5, np.float32)
+
+
+class Decoder(unittest.TestCase):
+    def test_thresholds_follow_sensitivity(self):
+        for w, s, want in ((0.9, 0.5, 0.9), (0.93, 0.5, 0.93), (0.9, 0.25, 0.75), (0.9, 0.0, 0.06), (0.9, 1.0, 1.0)):
+            self.assertAlmostEqual(float(detection_threshold(w, s)), want, places=6)
+
+    def test_plateaus_give_the_middle_or_later_frame(self):
+        for frames, want in (([10, 11, 12], 11), ([10, 11], 11)):
+            row = np.zeros(30, np.float32)
+            row[frames] = 0.95
+            self.assertEqual(peak_candidates(row, np.float32(0.9), 1), [want])
+
+    def test_minimum_gap_keeps_the_stronger(self):
+        for gap, want in ((3, [(0.0, 0.97)]), (4, [(0.0, 0.97), (0.0, 0.95)])):
+            on, vel = mats()
+            on[1, 10], on[1, 10 + gap] = 0.97, 0.95
+            got = [(0.0, n[3]) for n in decode(on, vel)]
+            self.assertEqual(len(got), len(want))
+        on, vel = mats()
+        on[0, 10], on[0, 13] = 0.97, 0.95  # kick: never thinned
+        self.assertEqual(len(decode(on, vel)), 2)
+
+    def test_hihat_arbitration(self):
+        for dist, n in ((0, 1), (1, 1), (2, 2)):
+            on, vel = mats()
+            on[2, 10], on[3, 10 + dist] = 0.95, 0.92
+            notes = decode(on, vel)
+            self.assertEqual(len(notes), n)
+            self.assertEqual(notes[0][1], 2)
+
+    def test_ghost_snare_filter(self):
+        for strength, cls, kept in ((0.94, 1, 0), (0.95, 1, 1), (0.94, 0, 1)):
+            on, vel = mats()
+            on[cls, 10] = strength
+            vel[cls, 10] = 0.16
+            self.assertEqual(len(decode(on, vel)), kept)
+
+    def test_times_and_clip_length(self):
+        on, vel = mats(200)
+        on[1, 0] = on[0, 0] = 0.95
+        notes = decode(on, vel)
+        self.assertEqual(sorted((n[1], n[0]) for n in notes),
+                         [(0, float(np.float32(1.567604875241102e-05))), (1, 0.0)])
+        on, vel = mats(200)
+        f = 2.0 * 44100 / 512  # not a whole frame: take the first frame at or after 2.0 s
+        on[0, int(np.ceil(f))] = 0.95
+        self.assertEqual(len(decode(on, vel, clip_seconds=2.0)), 0)
+        self.assertEqual(len(decode(on, vel, clip_seconds=0.0)), 1)
+
+    def test_invalid_threshold_empties_everything(self):
+        on, vel = mats()
+        on[0, 10] = 0.95
+        for bad in (0.0009, 0.9995):
+            th = DEFAULT_THRESHOLDS.copy()
+            th[4] = bad
+            self.assertEqual(decode(on, vel, 0.5, th), [])
+
+
+class Matching(unittest.TestCase):
+    def test_one_to_one_within_tolerance(self):
+        self.assertEqual(len(match([0.0, 0.09], [0.045, 0.13], 0.05)), 2)
+        self.assertEqual(len(match([0.0], [0.04, 0.045], 0.05)), 1)
+        self.assertEqual(len(match([0.0], [0.051], 0.05)), 0)
+
+
+class Preparation(unittest.TestCase):
+    def test_gate_opens_one_block_early_and_bridges_short_gaps(self):
+        B = 512
+        x = np.zeros(B * 40, np.float32)
+        x[B * 10] = 1.0  # one loud block alone does not open the gate
+        self.assertFalse(np.any(gate(x.copy())))
+        for gap, bridged in ((2, True), (3, False)):
+            x = np.full(B * 40, 1e-4, np.float32)  # below the open level, above zero: marks what survives
+            x[B * 10:B * 12] = 1.0  # loud pair at blocks 10 and 11: active from block 9
+            nxt = 15 + gap + 1  # region ends with block 14 (third quiet block); next pair opens one early
+            x[B * nxt:B * (nxt + 2)] = 1.0
+            y = gate(x.copy())
+            self.assertEqual(y[B * 8 + 256], 0.0)
+            self.assertNotEqual(y[B * 9 + 256], 0.0)
+            self.assertNotEqual(y[B * 14 + 256], 0.0)
+            self.assertEqual(y[B * 15 + 256] != 0.0, bridged)
+
+    def test_loudness_gain(self):
+        for rms_db, peak_db, gain_db in ((-33, -10, 6), (-33, -3, 2), (-20, -3, -7)):
+            x = np.zeros(44100, np.float32)
+            x[::2] = 10 ** (rms_db / 20) * np.sqrt(2)
+            x[::4] *= -1
+            x[100] = 10 ** (peak_db / 20)
+            rms = np.sqrt(np.mean(x.astype(np.float64) ** 2))
+            before = x.copy()
+            loudness_normalise(x)
+            g = 20 * np.log10(np.max(np.abs(x)) / np.max(np.abs(before)))
+            want = min(-27 - 20 * np.log10(rms), max(-1 - peak_db, 0)) if -27 - 20 * np.log10(rms) > 0 \
+                else -27 - 20 * np.log10(rms)
+            self.assertAlmostEqual(g, want, places=3)
+            self.assertAlmostEqual(want, gain_db, delta=0.2)
+
+    def test_padding(self):
+        self.assertEqual(len(pad_to_hop(np.zeros(2049, np.float32))), 2560)
+        self.assertEqual(len(pad_to_hop(np.zeros(2560, np.float32))), 2560)
+
+
+if __name__ == "__main__":
+    unittest.main()

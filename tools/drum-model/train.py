@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""Train the drum network on the training shards (deterministic, checkpoints, resumes).
+
+  train.py [--epochs 6] [--threads 4] [--run NAME]
+
+Checkpoints go to DATA_ROOT/runs/NAME/last.pt every few hundred steps; rerunning the same
+command resumes from there.  The final weights are DATA_ROOT/runs/NAME/final.pt.
+"""
+import argparse
+import glob
+import math
+import os
+import sys
+import time
+
+import numpy as np
+import torch
+import torch.nn.functional as F
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dm.common import DATA_ROOT, SR, HOP, NUM_CLASSES  # noqa: E402
+from dm.model import DrumNet  # noqa: E402
+
+SEED = 1234
+POS_WEIGHT = 4.0
+NEIGHBOUR_WEIGHT = 0.5
+
+
+def load_shards():
+    feats, labels = [], []
+    base = 0
+    for path in sorted(glob.glob(os.path.join(DATA_ROOT, "train", "shard-*.npz"))):
+        d = np.load(path)
+        f = d["feats"]
+        lab = d["labels"].copy()
+        lab[:, 0] += base
+        base += len(f)
+        feats.append(f)
+        labels.append(lab)
+    feats = np.concatenate(feats)
+    labels = np.concatenate(labels)
+    per_clip = [[] for _ in range(len(feats))]
+    for row in labels:
+        per_clip[int(row[0])].append(row[1:])
+    per_clip = [np.array(p, dtype=np.float32).reshape(-1, 3) for p in per_clip]
+    return feats, per_clip
+
+
+def targets(labels, frames):
+    on = np.zeros((NUM_CLASSES, frames), dtype=np.float32)
+    w = np.ones((NUM_CLASSES, frames), dtype=np.float32)
+    vel = np.zeros((NUM_CLASSES, frames), dtype=np.float32)
+    vw = np.zeros((NUM_CLASSES, frames), dtype=np.float32)
+    for t, c, v in labels:
+        f = int(math.floor(t * SR / HOP))
+        c = int(c)
+        if f >= frames:
+            continue
+        for g, wt in ((f - 1, NEIGHBOUR_WEIGHT), (f + 1, NEIGHBOUR_WEIGHT)):
+            if 0 <= g < frames and on[c, g] == 0:
+                w[c, g] = min(w[c, g], wt)
+                if vw[c, g] < wt:
+                    vel[c, g] = v
+                    vw[c, g] = wt
+        on[c, f] = 1.0
+        w[c, f] = POS_WEIGHT
+        vel[c, f] = max(v, vel[c, f]) if vw[c, f] == 1.0 else v
+        vw[c, f] = 1.0
+    return on, w, vel, vw
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--epochs", type=float, default=6)
+    ap.add_argument("--batch", type=int, default=12)
+    ap.add_argument("--lr", type=float, default=1.5e-3)
+    ap.add_argument("--threads", type=int, default=4)
+    ap.add_argument("--channels", type=int, default=128)
+    ap.add_argument("--stem", default="2d", choices=["1d", "2d"])
+    ap.add_argument("--run", default="main")
+    a = ap.parse_args()
+    torch.set_num_threads(a.threads)
+    torch.manual_seed(SEED)
+    run_dir = os.path.join(DATA_ROOT, "runs", a.run)
+    os.makedirs(run_dir, exist_ok=True)
+    feats, labels = load_shards()
+    n, _, frames = feats.shape
+    steps_per_epoch = n // a.batch
+    total = int(a.epochs * steps_per_epoch)
+    print("clips %d, frames %d, steps %d" % (n, frames, total), flush=True)
+    model = DrumNet(ch=a.channels, stem=a.stem)
+    opt = torch.optim.AdamW(model.parameters(), lr=a.lr, weight_decay=1e-4)
+    step = 0
+    ckpt = os.path.join(run_dir, "last.pt")
+    if os.path.exists(ckpt):
+        st = torch.load(ckpt)
+        model.load_state_dict(st["model"])
+        opt.load_state_dict(st["opt"])
+        step = st["step"]
+        torch.set_rng_state(st["torch_rng"])
+        print("resumed at step %d" % step, flush=True)
+    warm = 300
+
+    def lr_at(s):
+        if s < warm:
+            return a.lr * (s + 1) / warm
+        return a.lr * 0.5 * (1 + math.cos(math.pi * min(1.0, (s - warm) / max(1, total - warm))))
+
+    model.train()
+    t0 = time.time()
+    run_loss = []
+    while step < total:
+        epoch = step // steps_per_epoch
+        order = np.random.default_rng([SEED, epoch]).permutation(n)
+        k = step % steps_per_epoch
+        idx = np.sort(order[k * a.batch:(k + 1) * a.batch])
+        x = torch.from_numpy(feats[idx].astype(np.float32))
+        tg = [targets(labels[i], frames) for i in idx]
+        on = torch.from_numpy(np.stack([t[0] for t in tg]))
+        w = torch.from_numpy(np.stack([t[1] for t in tg]))
+        vel = torch.from_numpy(np.stack([t[2] for t in tg]))
+        vw = torch.from_numpy(np.stack([t[3] for t in tg]))
+        for g in opt.param_groups:
+            g["lr"] = lr_at(step)
+        lo, lv = model.forward_logmel(x)
+        l_on = (F.binary_cross_entropy_with_logits(lo, on, reduction="none") * w).mean()
+        l_vel = ((torch.sigmoid(lv) - vel) ** 2 * vw).sum() / vw.sum().clamp(min=1.0)
+        loss = l_on + l_vel
+        opt.zero_grad()
+        loss.backward()
+        torch.nn.utils.clip_grad_norm_(model.parameters(), 5.0)
+        opt.step()
+        step += 1
+        run_loss.append((l_on.item(), l_vel.item()))
+        if step % 100 == 0:
+            m = np.mean(run_loss, axis=0)
+            run_loss = []
+            print("step %d/%d epoch %.2f onset %.4f vel %.4f lr %.2e %.1f s" % (
+                step, total, step / steps_per_epoch, m[0], m[1], lr_at(step), time.time() - t0), flush=True)
+        if step % 500 == 0 or step == total:
+            tmp = ckpt + ".tmp"
+            torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step,
+                        "torch_rng": torch.get_rng_state(), "channels": a.channels, "stem": a.stem}, tmp)
+            os.replace(tmp, ckpt)
+    torch.save({"model": model.state_dict(), "channels": a.channels, "stem": a.stem},
+               os.path.join(run_dir, "final.pt"))
+    print("done in %.1f s" % (time.time() - t0), flush=True)
+
+
+if __name__ == "__main__":
+    main()
