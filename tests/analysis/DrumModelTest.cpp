@@ -1,7 +1,7 @@
 #include "analysis/DrumModel.h"
 #include "analysis/ONNX_Support.h"
 #include "tests/analysis/FixtureModel.h"
-#include "tests/analysis/LogCapture.h"
+#include "tests/model/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace
 {
 using lyrax::test::FixtureModel;
-using lyrax::test::LogCapture;
+using lyrax::test::ScopedLogCapture;
 
 // The first function of the table that ONNX Runtime 1.15 added: everything the program
 // reaches, directly or through the C++ wrapper, must come before it.
@@ -102,23 +102,23 @@ TEST (DrumModel, AcceptsOnlyModelsThatFulfilTheContract)
         DrumModel model;
         loadFixture (model, c.fixture);
 
-        const LogCapture log;
+        const ScopedLogCapture log;
         EXPECT_EQ (model.validateModelContract(), c.passes);
 
         if (c.passes)
-            EXPECT_TRUE (log.getLines().isEmpty());
+            EXPECT_TRUE (log.lines().isEmpty());
         else
-            EXPECT_EQ (log.getLines(), juce::StringArray (c.message));
+            EXPECT_EQ (log.lines(), juce::StringArray (c.message));
     }
 }
 
 TEST (DrumModel, RefusesToValidateWithoutASession)
 {
     DrumModel model;
-    const LogCapture log;
+    const ScopedLogCapture log;
 
     EXPECT_FALSE (model.validateModelContract());
-    EXPECT_EQ (log.getLines(), juce::StringArray ("Drum ONNX model has an unexpected input/output count"));
+    EXPECT_EQ (log.lines(), juce::StringArray ("Drum ONNX model has an unexpected input/output count"));
 }
 
 TEST (DrumModel, RunsOverTheCallersSamplesAndClampsTheActivations)
@@ -157,10 +157,10 @@ TEST (DrumModel, ReportsOutputsWhoseShapeDoesNotMatchTheInput)
 
     std::vector<float> signal (6 * 512, 0.1f);
     DrumModel::Activations activations;
-    const LogCapture log;
+    const ScopedLogCapture log;
 
     EXPECT_FALSE (model.runInference (signal, activations));
-    EXPECT_EQ (log.getLines(), juce::StringArray ("Drum ONNX inference returned an unexpected tensor shape"));
+    EXPECT_EQ (log.lines(), juce::StringArray ("Drum ONNX inference returned an unexpected tensor shape"));
 }
 
 TEST (DrumModel, ARunWithTheTerminateFlagSetFailsWithTheLibrarysMessage)
@@ -171,12 +171,12 @@ TEST (DrumModel, ARunWithTheTerminateFlagSetFailsWithTheLibrarysMessage)
 
     std::vector<float> signal (5 * 512, 0.1f);
     DrumModel::Activations activations;
-    const LogCapture log;
+    const ScopedLogCapture log;
 
     EXPECT_FALSE (model.runInference (signal, activations));
-    ASSERT_EQ (log.getLines().size(), 1);
-    EXPECT_TRUE (log.getLines()[0].startsWith ("Drum ONNX inference failed: "));
-    EXPECT_GT (log.getLines()[0].length(), juce::String ("Drum ONNX inference failed: ").length());
+    ASSERT_EQ (log.lines().size(), 1);
+    EXPECT_TRUE (log.lines()[0].startsWith ("Drum ONNX inference failed: "));
+    EXPECT_GT (log.lines()[0].length(), juce::String ("Drum ONNX inference failed: ").length());
 }
 
 TEST (OrtEnvironment, ConcurrentFirstCallsShareOneEnvironment)

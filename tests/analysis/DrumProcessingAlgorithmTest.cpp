@@ -3,7 +3,7 @@
 #include "analysis/ONNX_Support.h"
 #include "tests/analysis/FakeAnalysisCallbacks.h"
 #include "tests/analysis/FixtureModel.h"
-#include "tests/analysis/LogCapture.h"
+#include "tests/model/ScopedLogCapture.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ namespace
 {
 using lyrax::test::FakeAnalysisCallbacks;
 using lyrax::test::FixtureModel;
-using lyrax::test::LogCapture;
+using lyrax::test::ScopedLogCapture;
 
 using Thresholds = std::array<float, 9>;
 
@@ -67,14 +67,14 @@ TEST (DrumProcessingAlgorithm, LoadsOnlyTheDerodAlgorithmInAnyLetterCase)
 
     for (const auto* name : { "derod", "DEROD", "Derod" })
     {
-        const LogCapture log;
+        const ScopedLogCapture log;
         EXPECT_TRUE (makeAlgorithm (valid.resource())->LoadModel (name)) << name;
-        EXPECT_TRUE (log.getLines().isEmpty());
+        EXPECT_TRUE (log.lines().isEmpty());
     }
 
-    const LogCapture log;
+    const ScopedLogCapture log;
     EXPECT_FALSE (makeAlgorithm (valid.resource())->LoadModel ("piano"));
-    EXPECT_EQ (log.getLines(), juce::StringArray ("DrumProcessingAlgorithm cannot load algorithm: piano"));
+    EXPECT_EQ (log.lines(), juce::StringArray ("DrumProcessingAlgorithm cannot load algorithm: piano"));
 }
 
 TEST (DrumProcessingAlgorithm, PrefersAModelFileOnlyWhenItsDigestIsTheExpectedOne)
@@ -128,10 +128,10 @@ TEST (DrumProcessingAlgorithm, PrefersAModelFileOnlyWhenItsDigestIsTheExpectedOn
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const LogCapture log;
+        const ScopedLogCapture log;
         EXPECT_EQ (makeAlgorithm (c.embedded, c.file)->LoadModel ("derod"), c.loads);
 
-        const auto lines = log.getLines();
+        const auto lines = log.lines();
         ASSERT_EQ (lines.size(), c.logPrefixes.size()) << lines.joinIntoString ("\n");
         for (int i = 0; i < lines.size(); ++i)
             EXPECT_TRUE (lines[i].startsWith (c.logPrefixes[i])) << lines[i];
@@ -144,17 +144,17 @@ TEST (DrumProcessingAlgorithm, ReportsWhenTheEmbeddedModelIsUnusable)
     const FixtureModel breaking ("outputs_swapped.onnx");
 
     {
-        const LogCapture log;
+        const ScopedLogCapture log;
         EXPECT_FALSE (makeAlgorithm ({ garbage.toRawUTF8(), garbage.getNumBytesAsUTF8(), "" })->LoadModel ("derod"));
-        const auto lines = log.getLines();
+        const auto lines = log.lines();
         ASSERT_EQ (lines.size(), 2);
         EXPECT_TRUE (lines[0].startsWith ("Failed loading embedded drum ONNX model: "));
         EXPECT_EQ (lines[1], "No valid external or embedded drum ONNX model was available");
     }
     {
-        const LogCapture log;
+        const ScopedLogCapture log;
         EXPECT_FALSE (makeAlgorithm (breaking.resource())->LoadModel ("derod"));
-        EXPECT_EQ (log.getLines(), juce::StringArray ("Drum ONNX outputs must be named 'onset' and 'velocity'",
+        EXPECT_EQ (log.lines(), juce::StringArray ("Drum ONNX outputs must be named 'onset' and 'velocity'",
                                                       "No valid external or embedded drum ONNX model was available"));
     }
 }
@@ -235,11 +235,11 @@ TEST (DrumProcessingAlgorithm, SkipsARangeTooLongToAnalyse)
     const FixtureModel valid ("valid.onnx");
     const auto algorithm = makeLoaded (valid);
     auto callbacks = FakeAnalysisCallbacks::silence (1, 0);
-    const LogCapture log;
+    const ScopedLogCapture log;
 
     EXPECT_EQ (algorithm->ComputeMidi (&callbacks, 0, 268435456, 44100.0, 1, nullptr, false), nullptr);
 
-    EXPECT_EQ (log.getLines(), juce::StringArray ("Drum analysis skipped: audio is too long (268435456 samples)"));
+    EXPECT_EQ (log.lines(), juce::StringArray ("Drum analysis skipped: audio is too long (268435456 samples)"));
     EXPECT_TRUE (callbacks.reads.empty());
     EXPECT_EQ (callbacks.started, 1);
     EXPECT_EQ (callbacks.completed, 1);
@@ -452,11 +452,11 @@ TEST (DrumProcessingAlgorithm, ReportsOutputsOfTheWrongShapeAsNoResult)
     const FixtureModel halfFrames ("half_frames.onnx");
     const auto algorithm = makeLoaded (halfFrames);
     auto callbacks = FakeAnalysisCallbacks::silence (1, 8192);
-    const LogCapture log;
+    const ScopedLogCapture log;
 
     EXPECT_EQ (compute (*algorithm, callbacks, 44100.0), nullptr);
 
-    EXPECT_EQ (log.getLines(), juce::StringArray ("Drum ONNX inference returned an unexpected tensor shape"));
+    EXPECT_EQ (log.lines(), juce::StringArray ("Drum ONNX inference returned an unexpected tensor shape"));
     EXPECT_EQ (callbacks.progress, std::vector<float> ({ 0.1f, 0.2f }));
     EXPECT_EQ (callbacks.completed, 1);
 }
@@ -482,12 +482,12 @@ TEST (DrumProcessingAlgorithm, CancellingDuringTheRunEndsItWithoutAResult)
             });
     };
 
-    const LogCapture log;
+    const ScopedLogCapture log;
     const auto results = compute (*algorithm, callbacks, 44100.0);
     canceller.join();
 
     EXPECT_EQ (results, nullptr);
-    const auto lines = log.getLines();
+    const auto lines = log.lines();
     ASSERT_EQ (lines.size(), 1);
     EXPECT_TRUE (lines[0].startsWith ("Drum ONNX inference failed: "));
     EXPECT_GT (lines[0].length(), juce::String ("Drum ONNX inference failed: ").length());
@@ -510,8 +510,9 @@ TEST (DrumProcessingAlgorithm, CancellingTakesEffectOnlyOnceAModelIsLoaded)
 
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        const LogCapture log;
+        const ScopedLogCapture log;
         EXPECT_EQ (compute (*algorithm, callbacks, 44100.0), nullptr);
-        EXPECT_TRUE (log.contains ("Drum ONNX inference failed: "));
+        ASSERT_EQ (log.lines().size(), 1);
+        EXPECT_TRUE (log.lines()[0].startsWith ("Drum ONNX inference failed: "));
     }
 }

@@ -1,7 +1,7 @@
 #include "analysis/DrumModelResource.h"
 #include "analysis/DrumTranscription.h"
 #include "analysis/LyraxProcessingAlgorithmFactory.h"
-#include "tests/analysis/LogCapture.h"
+#include "tests/model/ScopedLogCapture.h"
 #include "tests/support/TestData.h"
 
 #include "LyraxResourcesConfig.h"
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
 
-using lyrax::test::LogCapture;
+using lyrax::test::ScopedLogCapture;
 
 TEST (LyraxProcessingAlgorithmFactory, MakesTheDrumTranscriberWhateverTheIdentifier)
 {
@@ -26,17 +26,17 @@ TEST (LyraxProcessingAlgorithmFactory, LoadsTheEmbeddedModelWhenTheBuildHadOne)
 {
     const auto algorithm = LyraxProcessingAlgorithmFactory::Create ("derod", {}, 0.5f,
                                                                     DrumTranscription::kDefaultClassThresholds);
-    const LogCapture log;
+    const ScopedLogCapture log;
 
     if (LYRAX_HAS_EMBEDDED_DRUM_MODEL == 0)
     {
         EXPECT_FALSE (algorithm->LoadModel ("derod"));
-        EXPECT_EQ (log.getLines(), juce::StringArray ("No valid external or embedded drum ONNX model was available"));
+        EXPECT_EQ (log.lines(), juce::StringArray ("No valid external or embedded drum ONNX model was available"));
         return;
     }
 
     EXPECT_TRUE (algorithm->LoadModel ("derod"));
-    EXPECT_TRUE (log.getLines().isEmpty());
+    EXPECT_TRUE (log.lines().isEmpty());
 }
 
 TEST (LyraxProcessingAlgorithmFactory, ExpectsTheDigestOfTheEmbeddedModel)
@@ -60,7 +60,7 @@ TEST (LyraxProcessingAlgorithmFactory, ExpectsTheDigestOfTheEmbeddedModel)
 
     const auto algorithm = LyraxProcessingAlgorithmFactory::Create ("derod", copy, 0.5f,
                                                                     DrumTranscription::kDefaultClassThresholds);
-    const LogCapture log;
+    const ScopedLogCapture log;
     EXPECT_TRUE (algorithm->LoadModel ("derod"));
-    EXPECT_TRUE (log.getLines().isEmpty());
+    EXPECT_TRUE (log.lines().isEmpty());
 }
