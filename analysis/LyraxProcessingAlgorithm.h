@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-class InstrumentProfile;
+struct InstrumentProfile;
 
 /** An audio-to-MIDI analysis algorithm, made by LyraxProcessingAlgorithmFactory.
 
