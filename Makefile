@@ -26,6 +26,11 @@ configure: bootstrap
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Transcribes the example drum recording; the MIDI file is written into the build folder.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target lyrax-transcribe
+	$(BUILD)/tools/lyrax-transcribe resources/examples/drum-groove.wav $(BUILD)/drum-groove.mid
+
 # Runs every benchmark program once and prints its figures.
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; }; done; true
