@@ -296,10 +296,10 @@ double SongModelNonAra::tempoAtTimeForBars (double seconds) const
         return defaultBpm;
 
     if (seconds <= m_tempoSegments.front().startSeconds)
-        return usableBpm (m_tempoSegments.front().bpm);
+        return m_tempoSegments.front().bpm;
 
     const auto index = findLastStartingAtOrBefore (m_tempoSegments, seconds, m_barTempoLookupIndex, tempoStart);
-    return usableBpm (m_tempoSegments[(size_t) index].bpm);
+    return m_tempoSegments[(size_t) index].bpm;
 }
 
 const SongModelNonAra::MeterSegment& SongModelNonAra::meterAtTime (double seconds) const
@@ -474,11 +474,11 @@ void SongModelNonAra::buildMidiTempoAndTimeSigMeta (juce::MidiMessageSequence& m
         metaTrack.addEvent (event);
     };
 
+    // The segments hold usable values only, so every event below exists.
     const auto& firstMeter = meters.empty() ? fallback : meters.front();
-    addEvent (lyrax::MidiMetaEvents::timeSignature (usableNumerator (firstMeter.numerator),
-                                                    usableDenominator (firstMeter.denominator)), 0);
+    addEvent (lyrax::MidiMetaEvents::timeSignature (firstMeter.numerator, firstMeter.denominator), 0);
 
-    if (const auto tempo = lyrax::MidiMetaEvents::tempo (tempi.empty() ? defaultBpm : usableBpm (tempi.front().bpm)))
+    if (const auto tempo = lyrax::MidiMetaEvents::tempo (tempi.empty() ? defaultBpm : tempi.front().bpm))
         addEvent (*tempo, 0);
 
     for (size_t i = 1; i < meters.size(); ++i)
@@ -487,7 +487,7 @@ void SongModelNonAra::buildMidiTempoAndTimeSigMeta (juce::MidiMessageSequence& m
 
     for (size_t i = 1; i < tempi.size(); ++i)
         if (const auto tick = secondsToTicks (tempi[i].startSeconds) - startTick; tick > 0)
-            if (const auto tempo = lyrax::MidiMetaEvents::tempo (usableBpm (tempi[i].bpm)))
+            if (const auto tempo = lyrax::MidiMetaEvents::tempo (tempi[i].bpm))
                 addEvent (*tempo, tick);
 }
 
