@@ -97,24 +97,27 @@ TEST_F (LyraxLogFileTest, MessagesReachEveryOpenLogUntilItCloses)
     EXPECT_EQ (older.getFile(), juce::File());
 }
 
-TEST_F (LyraxLogFileTest, TwoLogsOpenedInTheSameSecondGetNumberedNames)
+TEST_F (LyraxLogFileTest, ALogOpenedInTheSameSecondAsAnotherGetsANumberedName)
 {
-    // Retried when the clock passes a second boundary between the two.
-    for (int attempt = 0; attempt < 5; ++attempt)
+    // The names of logs opened in the next few seconds are taken already, so the new log
+    // must number its name whichever of those seconds it opens in.
+    LyraxLogFile::logFolder().createDirectory();
+    const auto now = juce::Time::getCurrentTime();
+    juce::StringArray takenStems;
+    for (int second = 0; second < 5; ++second)
     {
-        LyraxLogFile first;
-        LyraxLogFile second;
-        first.open();
-        second.open();
-
-        const auto stem = first.getFile().getFileNameWithoutExtension();
-        if (! second.getFile().getFileName().startsWith (stem))
-            continue;
-
-        EXPECT_EQ (second.getFile().getFileName(), stem + "(2).txt");
-        return;
+        const auto stamp = (now + juce::RelativeTime::seconds (second)).formatted ("%Y-%m-%d_%H-%M-%S");
+        const auto stem = juce::String ("Lyrax Dizud_") + stamp;
+        ASSERT_TRUE (LyraxLogFile::logFolder().getChildFile (stem + ".txt").create());
+        takenStems.add (stem);
     }
-    FAIL() << "never opened two logs within one second";
+
+    LyraxLogFile log;
+    log.open();
+
+    const auto name = log.getFile().getFileName();
+    EXPECT_TRUE (name.endsWith ("(2).txt")) << name;
+    EXPECT_TRUE (takenStems.contains (name.upToLastOccurrenceOf ("(2).txt", false, false))) << name;
 }
 
 TEST_F (LyraxLogFileTest, ClosingKeepsTheTenMostRecentlyModifiedFiles)
