@@ -1,31 +1,17 @@
 #include "model/ActiveEditorRegistry.h"
 
 #include "tests/support/MessagePump.h"
+#include "tests/support/StubAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 // A processor with nothing to do; editors need one.
-class FakeProcessor : public juce::AudioProcessor
+class FakeProcessor : public lyrax::test::StubAudioProcessor
 {
 public:
-    const juce::String getName() const override { return "fake"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // An editor in a window of its own, with a field that can take keyboard focus.

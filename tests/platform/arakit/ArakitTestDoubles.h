@@ -15,6 +15,7 @@
 #include "platform/arakit/PlaybackRegion.h"
 #include "platform/arakit/PlaybackRenderer.h"
 #include "platform/arakit/RegionSequence.h"
+#include "tests/support/StubAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -381,10 +382,10 @@ inline std::unique_ptr<EditorRenderer> RecordingController::doCreateEditorRender
 
 /** A stereo-out processor with the ARA extension that hands its work to the renderers
     when bound, as a plug-in's processor does. */
-class TestProcessor : public juce::AudioProcessor, public AudioProcessorExtension
+class TestProcessor : public lyrax::test::StubAudioProcessor, public AudioProcessorExtension
 {
 public:
-    TestProcessor() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())) {}
+    TestProcessor() : StubAudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())) {}
 
     int bindCount = 0;
     std::atomic<bool> lastBlockSucceeded { true };
@@ -414,20 +415,6 @@ public:
         const auto realtime = isNonRealtime() ? juce::AudioProcessor::Realtime::no : juce::AudioProcessor::Realtime::yes;
         lastBlockSucceeded = processBlockForARA (buffer, realtime, position);
     }
-
-    const juce::String getName() const override { return "Test"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 protected:
     void didBindToARA() override { ++bindCount; }
