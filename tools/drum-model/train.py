@@ -76,7 +76,7 @@ def main():
     ap.add_argument("--lr", type=float, default=1.5e-3)
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--channels", type=int, default=128)
-    ap.add_argument("--stem", default="2d", choices=["1d", "2d"])
+    ap.add_argument("--stem", default="1d", choices=["1d", "2d"])
     ap.add_argument("--run", default="main")
     a = ap.parse_args()
     torch.set_num_threads(a.threads)

@@ -133,7 +133,7 @@ def from_checkpoint(st):
 
 
 class DrumNet(nn.Module):
-    def __init__(self, ch=128, dilations=(1, 2, 4, 8, 16, 32, 2, 4, 8, 16), stem="1d"):
+    def __init__(self, ch=128, dilations=FIRST_DILATIONS, stem="1d"):
         super().__init__()
         self.dilations = tuple(dilations)
         self.front = FrontEnd()
