@@ -20,7 +20,7 @@ import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dm.common import DATA_ROOT, REPO_ROOT, SR, prepare  # noqa: E402
-from dm.model import DrumNet  # noqa: E402
+from dm.model import from_checkpoint  # noqa: E402
 from dm.evaluation import load_split, run_model, score, format_report  # noqa: E402
 from dm import kits as K  # noqa: E402
 
@@ -58,8 +58,7 @@ def main():
         source = os.path.basename(a.onnx)
     else:
         st = torch.load(os.path.join(DATA_ROOT, "runs", a.run, "calibrated.pt"))
-        model = DrumNet(ch=st.get("channels", 128), stem=st.get("stem", "1d"))
-        model.load_state_dict(st["model"])
+        model = from_checkpoint(st)
         run_model(model, clips)
         source = "run %s (torch)" % a.run
     res = score(clips, 0.5)

@@ -23,17 +23,14 @@ import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dm.common import DATA_ROOT, REPO_ROOT, DEFAULT_THRESHOLDS, PEAK_RADIUS, NUM_CLASSES, CLASSES  # noqa: E402
-from dm.model import DrumNet, WIN_LO, WIN_HI  # noqa: E402
+from dm.model import from_checkpoint, WIN_LO, WIN_HI  # noqa: E402
 from dm.decoder import decode, match, peak_candidates  # noqa: E402
 from dm.evaluation import load_split, run_model  # noqa: E402
 
 
 def load_model(run):
     st = torch.load(os.path.join(DATA_ROOT, "runs", run, "final.pt"))
-    m = DrumNet(ch=st.get("channels", 128), stem=st.get("stem", "1d"))
-    m.load_state_dict(st["model"])
-    m.eval()
-    return m
+    return from_checkpoint(st)
 
 
 def _sig(x):
@@ -225,7 +222,8 @@ def main():
     model.cal_shift.copy_(torch.tensor(shift, dtype=torch.float32).view(1, -1, 1))
     run_dir = os.path.join(DATA_ROOT, "runs", a.run)
     torch.save({"model": model.state_dict(), "channels": model.inp.out_channels,
-                "stem": "2d" if model.stem is not None else "1d"}, os.path.join(run_dir, "calibrated.pt"))
+                "stem": "2d" if model.stem is not None else "1d", "dilations": list(model.dilations)},
+               os.path.join(run_dir, "calibrated.pt"))
     cal = {"classes": CLASSES, "slope": scale.round(4).tolist(), "shift": shift.round(4).tolist(),
            "raw_threshold_probability": _sig(theta).round(4).tolist(), "validation_f_50ms": best_f.round(4).tolist()}
     with open(os.path.join(run_dir, "calibration.json"), "w") as f:

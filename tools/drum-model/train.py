@@ -76,7 +76,7 @@ def main():
     ap.add_argument("--lr", type=float, default=1.5e-3)
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--channels", type=int, default=128)
-    ap.add_argument("--stem", default="2d", choices=["1d", "2d"])
+    ap.add_argument("--stem", default="1d", choices=["1d", "2d"])
     ap.add_argument("--run", default="main")
     a = ap.parse_args()
     torch.set_num_threads(a.threads)
@@ -140,9 +140,11 @@ def main():
         if step % 500 == 0 or step == total:
             tmp = ckpt + ".tmp"
             torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step,
-                        "torch_rng": torch.get_rng_state(), "channels": a.channels, "stem": a.stem}, tmp)
+                        "torch_rng": torch.get_rng_state(), "channels": a.channels, "stem": a.stem,
+                        "dilations": list(model.dilations)}, tmp)
             os.replace(tmp, ckpt)
-    torch.save({"model": model.state_dict(), "channels": a.channels, "stem": a.stem},
+    torch.save({"model": model.state_dict(), "channels": a.channels, "stem": a.stem,
+                "dilations": list(model.dilations)},
                os.path.join(run_dir, "final.pt"))
     print("done in %.1f s" % (time.time() - t0), flush=True)
 

@@ -121,9 +121,21 @@ class Stem2d(nn.Module):
         return x.flatten(1, 2)
 
 
+FIRST_DILATIONS = (1, 2, 4, 8, 16, 1, 2, 4, 8, 16)  # checkpoints that do not record theirs
+
+
+def from_checkpoint(st):
+    m = DrumNet(ch=st.get("channels", 128), dilations=tuple(st.get("dilations", FIRST_DILATIONS)),
+                stem=st.get("stem", "1d"))
+    m.load_state_dict(st["model"])
+    m.eval()
+    return m
+
+
 class DrumNet(nn.Module):
-    def __init__(self, ch=128, dilations=(1, 2, 4, 8, 16, 1, 2, 4, 8, 16), stem="1d"):
+    def __init__(self, ch=128, dilations=FIRST_DILATIONS, stem="1d"):
         super().__init__()
+        self.dilations = tuple(dilations)
         self.front = FrontEnd()
         self.norm = nn.BatchNorm1d(N_MELS)
         self.stem = Stem2d() if stem == "2d" else None
