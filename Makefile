@@ -12,7 +12,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 CCACHE := $(shell command -v ccache 2>/dev/null)
 LAUNCHER := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE))
 
-.PHONY: test demo bootstrap configure build bench clean
+.PHONY: test demo bootstrap configure build bench model clean
 
 test: build
 	cd $(BUILD) && xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --timeout 900 -j $(JOBS)
@@ -34,6 +34,11 @@ demo: configure
 # Runs every benchmark program once and prints its figures.
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; }; done; true
+
+# Rebuilds the drum model from scratch: data, training, calibration, export and evaluation
+# (hours of CPU; installs the training-only packages itself). See tools/drum-model/README.md.
+model:
+	tools/drum-model/build
 
 clean:
 	rm -rf $(BUILD)
