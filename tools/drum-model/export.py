@@ -221,9 +221,7 @@ def main():
     model.cal_scale.copy_(torch.tensor(scale, dtype=torch.float32).view(1, -1, 1))
     model.cal_shift.copy_(torch.tensor(shift, dtype=torch.float32).view(1, -1, 1))
     run_dir = os.path.join(DATA_ROOT, "runs", a.run)
-    torch.save({"model": model.state_dict(), "channels": model.inp.out_channels,
-                "stem": "2d" if model.stem is not None else "1d", "dilations": list(model.dilations)},
-               os.path.join(run_dir, "calibrated.pt"))
+    torch.save({"model": model.state_dict(), **model.config()}, os.path.join(run_dir, "calibrated.pt"))
     cal = {"classes": CLASSES, "slope": scale.round(4).tolist(), "shift": shift.round(4).tolist(),
            "raw_threshold_probability": _sig(theta).round(4).tolist(), "validation_f_50ms": best_f.round(4).tolist()}
     with open(os.path.join(run_dir, "calibration.json"), "w") as f:

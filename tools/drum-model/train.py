@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Train the drum network on the training shards (deterministic, checkpoints, resumes).
 
-  train.py [--epochs 6] [--threads 4] [--run NAME]
+  train.py [--steps 8000] [--batch 8] [--threads 4] [--run NAME]
 
 Checkpoints go to DATA_ROOT/runs/NAME/last.pt every few hundred steps; rerunning the same
 command resumes from there.  The final weights are DATA_ROOT/runs/NAME/final.pt.
@@ -24,6 +24,11 @@ from dm.model import DrumNet  # noqa: E402
 SEED = 1234
 POS_WEIGHT = 4.0
 NEIGHBOUR_WEIGHT = 0.5
+# frequency masking of the training log-mel: up to MASKS bands of up to MASK_WIDTH mel bands
+# each, per clip, filled with the clip's mean of each band, so that no single band decides
+MASK_P = 0.5
+MASKS = 2
+MASK_WIDTH = 8
 
 
 def load_shards():
@@ -69,14 +74,28 @@ def targets(labels, frames):
     return on, w, vel, vw
 
 
+def mask_bands(rng, x):
+    """Frequency masking of a batch of log-mel clips (batch, bands, frames), in place."""
+    bands = x.shape[1]
+    for i in range(len(x)):
+        if rng.random() >= MASK_P:
+            continue
+        for _ in range(rng.integers(1, MASKS + 1)):
+            w = int(rng.integers(1, MASK_WIDTH + 1))
+            b0 = int(rng.integers(0, bands - w + 1))
+            x[i, b0:b0 + w] = x[i, b0:b0 + w].mean(axis=1, keepdims=True)
+    return x
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--epochs", type=float, default=6)
-    ap.add_argument("--batch", type=int, default=12)
+    ap.add_argument("--steps", type=int, default=8000)
+    ap.add_argument("--batch", type=int, default=8)
     ap.add_argument("--lr", type=float, default=1.5e-3)
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--channels", type=int, default=128)
     ap.add_argument("--stem", default="1d", choices=["1d", "2d"])
+    ap.add_argument("--no-mask", action="store_true", help="train without frequency masking")
     ap.add_argument("--run", default="main")
     a = ap.parse_args()
     torch.set_num_threads(a.threads)
@@ -86,7 +105,7 @@ def main():
     feats, labels = load_shards()
     n, _, frames = feats.shape
     steps_per_epoch = n // a.batch
-    total = int(a.epochs * steps_per_epoch)
+    total = a.steps
     print("clips %d, frames %d, steps %d" % (n, frames, total), flush=True)
     model = DrumNet(ch=a.channels, stem=a.stem)
     opt = torch.optim.AdamW(model.parameters(), lr=a.lr, weight_decay=1e-4)
@@ -114,7 +133,10 @@ def main():
         order = np.random.default_rng([SEED, epoch]).permutation(n)
         k = step % steps_per_epoch
         idx = np.sort(order[k * a.batch:(k + 1) * a.batch])
-        x = torch.from_numpy(feats[idx].astype(np.float32))
+        xb = feats[idx].astype(np.float32)
+        if not a.no_mask:
+            mask_bands(np.random.default_rng([SEED, 7, step]), xb)
+        x = torch.from_numpy(xb)
         tg = [targets(labels[i], frames) for i in idx]
         on = torch.from_numpy(np.stack([t[0] for t in tg]))
         w = torch.from_numpy(np.stack([t[1] for t in tg]))
@@ -140,12 +162,9 @@ def main():
         if step % 500 == 0 or step == total:
             tmp = ckpt + ".tmp"
             torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step,
-                        "torch_rng": torch.get_rng_state(), "channels": a.channels, "stem": a.stem,
-                        "dilations": list(model.dilations)}, tmp)
+                        "torch_rng": torch.get_rng_state(), **model.config()}, tmp)
             os.replace(tmp, ckpt)
-    torch.save({"model": model.state_dict(), "channels": a.channels, "stem": a.stem,
-                "dilations": list(model.dilations)},
-               os.path.join(run_dir, "final.pt"))
+    torch.save({"model": model.state_dict(), **model.config()}, os.path.join(run_dir, "final.pt"))
     print("done in %.1f s" % (time.time() - t0), flush=True)
 
 

@@ -161,6 +161,11 @@ class DrumNet(nn.Module):
         h = F.relu(self.out_bn(h))
         return self.onset(h), self.velocity(h)
 
+    def config(self):
+        """What a checkpoint records besides the weights, so that `from_checkpoint` rebuilds it."""
+        return {"channels": self.inp.out_channels, "stem": "2d" if self.stem is not None else "1d",
+                "dilations": list(self.dilations)}
+
     def forward_logmel(self, logmel):
         """Training path: raw onset logits and velocity logits."""
         return self.body(logmel)
