@@ -24,7 +24,7 @@ from dm.model import DrumNet  # noqa: E402
 SEED = 1234
 POS_WEIGHT = 4.0
 NEIGHBOUR_WEIGHT = 0.5
-# frequency masking of the training log-mel: up to MASKS bands of up to MASK_WIDTH mel bands
+# frequency masking of the training log-mel: up to MASKS masks of up to MASK_WIDTH mel bands
 # each, per clip, filled with the clip's mean of each band, so that no single band decides
 MASK_P = 0.5
 MASKS = 2

@@ -154,6 +154,16 @@ def accompaniment(rng, split, n):
     return np.asarray(a[s:s + n], dtype=np.float32)
 
 
+def with_accompaniment(rng, x, split, lo_db, hi_db):
+    """x with a stretch of non-drum audio underneath, lo_db..hi_db below x's RMS level."""
+    a = accompaniment(rng, split, len(x))
+    if a is None:
+        return x
+    rx = np.sqrt(np.mean(x ** 2)) + 1e-9
+    ra = np.sqrt(np.mean(a ** 2)) + 1e-9
+    return x + a * (rx / ra) * 10 ** (rng.uniform(lo_db, hi_db) / 20)
+
+
 # ---------------------------------------------------------------- rendering
 class KitPool:
     """Kits of one split, loaded once per process."""
@@ -304,11 +314,7 @@ def _augment_train(rng, x, accomp_split):
         drive = rng.uniform(1.5, 6)
         x = (np.tanh(x / (np.max(np.abs(x)) + 1e-9) * drive) / np.tanh(drive)).astype(np.float32)
     if rng.random() < 0.3:
-        a = accompaniment(rng, accomp_split, len(x))
-        if a is not None:
-            rx = np.sqrt(np.mean(x ** 2)) + 1e-9
-            ra = np.sqrt(np.mean(a ** 2)) + 1e-9
-            x = x + a * (rx / ra) * 10 ** (rng.uniform(-24, -8) / 20)
+        x = with_accompaniment(rng, x, accomp_split, -24, -8)
     if rng.random() < 0.4:
         x = noise(rng, x, rng.uniform(25, 60))
     if rng.random() < 0.12:
@@ -325,11 +331,7 @@ def _augment_eval(rng, x, accomp_split):
     if rng.random() < 0.25:
         x = compress(rng, x)
     if rng.random() < 0.3:
-        a = accompaniment(rng, accomp_split, len(x))
-        if a is not None:
-            rx = np.sqrt(np.mean(x ** 2)) + 1e-9
-            ra = np.sqrt(np.mean(a ** 2)) + 1e-9
-            x = x + a * (rx / ra) * 10 ** (rng.uniform(-22, -12) / 20)
+        x = with_accompaniment(rng, x, accomp_split, -22, -12)
     if rng.random() < 0.3:
         x = noise(rng, x, rng.uniform(35, 60))
     return x.astype(np.float32)
