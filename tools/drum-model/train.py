@@ -95,6 +95,7 @@ def main():
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--channels", type=int, default=128)
     ap.add_argument("--stem", default="1d", choices=["1d", "2d"])
+    ap.add_argument("--context", action="store_true", help="feed the clip's context back into every frame")
     ap.add_argument("--no-mask", action="store_true", help="train without frequency masking")
     ap.add_argument("--run", default="main")
     a = ap.parse_args()
@@ -107,7 +108,7 @@ def main():
     steps_per_epoch = n // a.batch
     total = a.steps
     print("clips %d, frames %d, steps %d" % (n, frames, total), flush=True)
-    model = DrumNet(ch=a.channels, stem=a.stem)
+    model = DrumNet(ch=a.channels, stem=a.stem, context=a.context)
     opt = torch.optim.AdamW(model.parameters(), lr=a.lr, weight_decay=1e-4)
     step = 0
     ckpt = os.path.join(run_dir, "last.pt")

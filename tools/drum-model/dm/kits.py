@@ -27,6 +27,12 @@ SF_MUSESCORE = "/usr/share/sounds/sf3/MuseScore_General_Full.sf3"
 SF_TIMGM = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 SF_AVL_BP = "/usr/share/sounds/sf2/Black_Pearl_4_LV2.sf2"
 SF_AVL_RZ = "/usr/share/sounds/sf2/Red_Zeppelin_4_LV2.sf2"
+SF_OPL3 = "/usr/share/sounds/sf2/OPL-3_FM_128M.sf2"
+FREEPATS_DIR = "/usr/share/midi/freepats/Drum_000"
+SONIC_PI_DIR = "/usr/share/sonic-pi/samples"
+LMMS_DIR = "/usr/share/lmms/samples/drums"
+STK_DIR = "/usr/share/stk/rawwaves"
+EXADRUMS_DIR = "/usr/share/exadrums"
 
 ONSET_INDEX = 4
 MAX_SAMPLE_SECONDS = 4.0
@@ -70,6 +76,32 @@ def h2(name, mapping, licence):
 def sf(path, bank, program, mapping, licence, source):
     return {"type": "sf", "file": path, "bank": bank, "program": program, "map": mapping,
             "licence": licence, "source": source}
+
+
+def files(directory, mapping, licence, source):
+    """A kit of plain sample files.  mapping: {class: [(name, semitones, layers)]} with
+    layers [(vmin, vmax, [file, ...])]; files in one layer are round-robin alternatives."""
+    return {"type": "files", "dir": directory, "map": mapping, "licence": licence, "source": source}
+
+
+def one(name, *file_names):
+    """An instrument of one velocity layer."""
+    return (name, 0, [(0.0, 1.0, list(file_names or [name]))])
+
+
+def soft_hard(name, soft, hard, split=0.55):
+    return (name, 0, [(0.0, split, [soft]), (split, 1.0, [hard])])
+
+
+def freepats_map():
+    """General MIDI notes to the Drum_000 patch files (named NNN_Name.pat)."""
+    by_note = {}
+    if os.path.isdir(FREEPATS_DIR):
+        for fn in sorted(os.listdir(FREEPATS_DIR)):
+            if fn.endswith(".pat") and fn[:3].isdigit():
+                by_note.setdefault(int(fn[:3]), fn)
+    return {cls: [(by_note[n], semis, [(0.0, 1.0, [by_note[n]])]) for n, semis in entries if n in by_note]
+            for cls, entries in GM_MAP.items()}
 
 
 KITS = {
@@ -160,12 +192,51 @@ KITS = {
     "timgm-standard": sf(SF_TIMGM, 128, 0, GM_MAP, "GPL-2", "timgm6mb-soundfont"),
     "avl-black-pearl": sf(SF_AVL_BP, 0, 0, AVL_MAP_TRAIN, "CC-BY-SA-3.0", "avldrums.lv2-soundfont"),
     "avl-red-zeppelin": sf(SF_AVL_RZ, 0, 0, AVL_MAP, "CC-BY-SA-3.0", "avldrums.lv2-soundfont"),
+    # ---- sample sets of other programs ----
+    "freepats": files(FREEPATS_DIR, freepats_map(), "GPL-2+ with a composition exception", "freepats"),
+    "sonic-pi-acoustic": files(SONIC_PI_DIR, {
+        KICK: [soft_hard("bass", "drum_bass_soft.flac", "drum_bass_hard.flac"), one("drum_heavy_kick.flac")],
+        SNARE: [soft_hard("snare", "drum_snare_soft.flac", "drum_snare_hard.flac")],
+        CHH: [one("drum_cymbal_closed.flac"), one("drum_cymbal_pedal.flac")],
+        OHH: [one("drum_cymbal_open.flac")],
+        LTOM: [soft_hard("tom lo", "drum_tom_lo_soft.flac", "drum_tom_lo_hard.flac")],
+        MTOM: [soft_hard("tom mid", "drum_tom_mid_soft.flac", "drum_tom_mid_hard.flac")],
+        HTOM: [soft_hard("tom hi", "drum_tom_hi_soft.flac", "drum_tom_hi_hard.flac")],
+        CRASH: [soft_hard("cymbal", "drum_cymbal_soft.flac", "drum_cymbal_hard.flac"),
+                soft_hard("splash", "drum_splash_soft.flac", "drum_splash_hard.flac")]}, "CC0", "sonic-pi-samples"),
+    "sonic-pi-electronic": files(SONIC_PI_DIR, {
+        KICK: [one("elec_hollow_kick.flac"), one("elec_soft_kick.flac")],
+        SNARE: [one(n) for n in ("elec_snare.flac", "elec_hi_snare.flac", "elec_mid_snare.flac", "elec_lo_snare.flac",
+                                 "elec_filt_snare.flac")],
+        CRASH: [one("elec_cymbal.flac")]}, "CC0", "sonic-pi-samples"),
+    "lmms": files(LMMS_DIR, {
+        KICK: [one(n + ".ogg") for n in ("bassdrum01", "bassdrum02", "bassdrum03", "bassdrum04", "bassdrum_acoustic01",
+                                         "bassdrum_acoustic02", "kick01", "kick02", "kick03", "kick_hard01",
+                                         "kick_soft01", "kick_soft02", "kick_long01", "kick_hiphop01")],
+        SNARE: [one(n + ".ogg") for n in ("snare01", "snare02", "snare03", "snare04", "snare05", "snare06", "snare07",
+                                          "snare_acoustic01", "snare_electro01", "snare_harsh01", "snare_hiphop01",
+                                          "snare_hiphop02", "snare_muffled01", "snare_muffled02", "snare_short01")],
+        CHH: [one(n + ".ogg") for n in ("hihat_closed01", "hihat_closed02", "hihat_closed03", "hihat_closed04",
+                                        "hihat_closed05", "hihat_foot_pedal01")],
+        OHH: [one(n + ".ogg") for n in ("hihat_opened01", "hihat_opened02", "hihat_opened03")],
+        LTOM: [one("tom_low01.ogg")], MTOM: [one("tom_mid01.ogg")], HTOM: [one("tom_hi01.ogg")],
+        CRASH: [one("crash01.ogg"), one("crash02.ogg")], RIDE: [one("ride01.ogg"), one("ride02.ogg")]},
+        "GPL-2+", "lmms-common"),
+    "stk": files(STK_DIR, {
+        KICK: [one("bassdrum.raw")], SNARE: [one("snardrum.raw")], CHH: [one("hihatcym.raw")],
+        LTOM: [one("tomlowdr.raw")], MTOM: [one("tommiddr.raw")], HTOM: [one("tomhidrm.raw")],
+        CRASH: [one("crashcym.raw")], RIDE: [one("ridecymb.raw")]}, "STK licence (permissive)", "stk"),
+    "exadrums": files(EXADRUMS_DIR, {
+        KICK: [one("BD_Acou_01.wav")], SNARE: [one("Snr_Acou_01.wav")], CHH: [one("HiHat.wav")],
+        LTOM: [one("Tom03.wav")], MTOM: [("Tom01.wav", -3.0, [(0.0, 1.0, ["Tom01.wav"])])], HTOM: [one("Tom01.wav")],
+        CRASH: [one("Crash_High.wav")], RIDE: [one("RideEdge.wav"), one("RideBell.wav")]}, "BSD-3-Clause", "exadrums"),
+    "opl3-fm": sf(SF_OPL3, 128, 0, GM_MAP, "CC-BY-SA-4.0", "opl3-soundfont"),
 }
 
 # Whole kits held out of training.  The validation kits fit the calibration; the test kits are
 # heard only by the evaluation.
 TEST_KITS = ["h2-forzee", "avl-red-zeppelin", "timgm-standard"]
-VAL_KITS = ["h2-millo-ml3", "h2-gmrock", "musescore-jazz"]
+VAL_KITS = ["freepats", "h2-gmrock", "musescore-jazz"]
 TRAIN_KITS = [k for k in KITS if k not in TEST_KITS and k not in VAL_KITS]
 KITS_ORDER = list(KITS)
 
@@ -303,6 +374,63 @@ def _merge_layers(layers):
     return [tuple(v) for v in sorted(merged.values(), key=lambda t: (t[0], t[1]))]
 
 
+# ---------------------------------------------------------------- plain sample files
+def read_gus_patch(path):
+    """The first wave of a Gravis patch (.pat) as float32 and its rate: 16- or 8-bit,
+    signed or unsigned, played once at its own pitch as a drum set plays it."""
+    with open(path, "rb") as f:
+        b = f.read()
+    if b[:12] not in (b"GF1PATCH110\0", b"GF1PATCH100\0") or len(b) < 239 + 96:
+        raise ValueError("%s: not a patch file" % path)
+    h = b[239:239 + 96]
+    length, = struct.unpack("<I", h[8:12])
+    rate, = struct.unpack("<H", h[20:22])
+    modes = h[55]
+    data = b[239 + 96:239 + 96 + length]
+    if modes & 1:
+        x = np.frombuffer(data[:len(data) // 2 * 2], dtype="<u2" if modes & 2 else "<i2").astype(np.float32)
+        x = x - 32768 if modes & 2 else x
+        return x / 32768.0, rate
+    x = np.frombuffer(data, dtype=np.uint8 if modes & 2 else np.int8).astype(np.float32)
+    x = x - 128 if modes & 2 else x
+    return x / 128.0, rate
+
+
+def read_sample_file(path):
+    """Mono float32 and rate of a sample file: .pat (Gravis patch), .raw (16-bit big-endian
+    mono at 22050 Hz, as the synthesis toolkit ships them) or anything libsndfile reads."""
+    if path.endswith(".pat"):
+        return read_gus_patch(path)
+    if path.endswith(".raw"):
+        with open(path, "rb") as f:
+            return np.frombuffer(f.read(), dtype=">i2").astype(np.float32) / 32768.0, 22050
+    import soundfile as sf
+    data, sr = sf.read(path, dtype="float32", always_2d=True)
+    return data.mean(axis=1), sr
+
+
+def load_files(spec, report=None):
+    kit = {}
+    for cls, entries in spec["map"].items():
+        for name, semis, layers in entries:
+            out_layers = []
+            for vmin, vmax, names in layers:
+                for fn in names:
+                    x, sr = read_sample_file(os.path.join(spec["dir"], fn))
+                    x = trim_one_shot(_pitch(_resample(x, sr), semis))
+                    if x is None:
+                        continue
+                    if double_strike(x):
+                        if report is not None:
+                            report.append("double strike left out: %s %s" % (spec["dir"], fn))
+                        continue
+                    out_layers.append((vmin, vmax, [x], 1.0, False))
+            if out_layers:
+                kit.setdefault(cls, []).append(_merge_layers(out_layers))
+                kit.setdefault("_names", {}).setdefault(cls, []).append((name, semis))
+    return kit
+
+
 # ---------------------------------------------------------------- sound fonts through fluidsynth
 def _vlq(n):
     out = [n & 0x7F]
@@ -400,7 +528,7 @@ def load_kit(name, report=None):
             return pickle.load(f)
     spec = KITS[name]
     rep = []
-    kit = load_h2(spec, rep) if spec["type"] == "h2" else load_sf(spec, rep)
+    kit = {"h2": load_h2, "sf": load_sf, "files": load_files}[spec["type"]](spec, rep)
     if report is not None:
         report.extend(rep)
     for line in rep:

@@ -121,21 +121,44 @@ class Stem2d(nn.Module):
         return x.flatten(1, 2)
 
 
+class ClipContext(nn.Module):
+    """What the whole recording sounds like, fed back into every frame: the mean and the
+    spread over time of each channel scale and shift the channels (one kit plays a whole
+    recording, so its toms, snare and cymbals can be told apart against each other).
+    Mean and spread do not grow with the recording's length, unlike a maximum."""
+
+    def __init__(self, ch):
+        super().__init__()
+        self.hidden = nn.Conv1d(2 * ch, ch, 1)
+        self.film = nn.Conv1d(ch, 2 * ch, 1)
+        nn.init.zeros_(self.film.weight)
+        nn.init.zeros_(self.film.bias)
+
+    def forward(self, h):
+        mean = h.mean(dim=2, keepdim=True)
+        spread = torch.sqrt(F.relu((h * h).mean(dim=2, keepdim=True) - mean * mean) + 1e-6)
+        g = self.film(F.relu(self.hidden(torch.cat([mean, spread], dim=1))))
+        scale, shift = torch.chunk(g, 2, dim=1)
+        return h * (1 + torch.tanh(scale)) + shift
+
+
 FIRST_DILATIONS = (1, 2, 4, 8, 16, 1, 2, 4, 8, 16)  # checkpoints that do not record theirs
 
 
 def from_checkpoint(st):
     m = DrumNet(ch=st.get("channels", 128), dilations=tuple(st.get("dilations", FIRST_DILATIONS)),
-                stem=st.get("stem", "1d"))
+                stem=st.get("stem", "1d"), context=st.get("context", False))
     m.load_state_dict(st["model"])
     m.eval()
     return m
 
 
 class DrumNet(nn.Module):
-    def __init__(self, ch=128, dilations=FIRST_DILATIONS, stem="1d"):
+    def __init__(self, ch=128, dilations=FIRST_DILATIONS, stem="1d", context=False):
         super().__init__()
         self.dilations = tuple(dilations)
+        # the clip context sits halfway, so that the later blocks work with it
+        self.context = ClipContext(ch) if context else None
         self.front = FrontEnd()
         self.norm = nn.BatchNorm1d(N_MELS)
         self.stem = Stem2d() if stem == "2d" else None
@@ -156,7 +179,9 @@ class DrumNet(nn.Module):
         d = F.pad(d, (1, 0))
         feats = [m, d] if self.stem is None else [m, d, self.stem(m, d)]
         h = F.relu(self.inp_bn(self.inp(torch.cat(feats, dim=1))))
-        for b in self.blocks:
+        for i, b in enumerate(self.blocks):
+            if self.context is not None and i == len(self.blocks) // 2:
+                h = self.context(h)
             h = b(h)
         h = F.relu(self.out_bn(h))
         return self.onset(h), self.velocity(h)
@@ -164,7 +189,7 @@ class DrumNet(nn.Module):
     def config(self):
         """What a checkpoint records besides the weights, so that `from_checkpoint` rebuilds it."""
         return {"channels": self.inp.out_channels, "stem": "2d" if self.stem is not None else "1d",
-                "dilations": list(self.dilations)}
+                "dilations": list(self.dilations), "context": self.context is not None}
 
     def forward_logmel(self, logmel):
         """Training path: raw onset logits and velocity logits."""
