@@ -123,7 +123,7 @@ def make_heldout(procs):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("what", choices=["kits", "accomp", "train", "heldout"])
-    ap.add_argument("--clips", type=int, default=16000)
+    ap.add_argument("--clips", type=int, default=24000)
     ap.add_argument("--procs", type=int, default=4)
     a = ap.parse_args()
     if a.what == "kits":

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Train the drum network on the training shards (deterministic, checkpoints, resumes).
 
-  train.py [--steps 8000] [--batch 8] [--threads 4] [--run NAME]
+  train.py [--steps 12000] [--batch 8] [--threads 4] [--context] [--run NAME]
 
 Checkpoints go to DATA_ROOT/runs/NAME/last.pt every few hundred steps; rerunning the same
 command resumes from there.  The final weights are DATA_ROOT/runs/NAME/final.pt.
@@ -89,7 +89,7 @@ def mask_bands(rng, x):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--steps", type=int, default=8000)
+    ap.add_argument("--steps", type=int, default=12000)
     ap.add_argument("--batch", type=int, default=8)
     ap.add_argument("--lr", type=float, default=1.5e-3)
     ap.add_argument("--threads", type=int, default=4)
