@@ -117,5 +117,30 @@ class Preparation(unittest.TestCase):
         self.assertEqual(len(pad_to_hop(np.zeros(2560, np.float32))), 2560)
 
 
+class ClipContext(unittest.TestCase):
+    def test_silence_around_the_drums_changes_nothing(self):
+        # a recording's context is taken where something sounds: silence after the last hit
+        # (as the gate leaves it) must not change what the network says about the hits
+        import torch
+        from dm.model import DrumNet
+        torch.manual_seed(3)
+        model = DrumNet(context=True).double().eval()
+        torch.nn.init.normal_(model.context.film.weight, std=0.05)
+        rng = np.random.default_rng(5)
+        x = np.zeros(512 * 200, np.float32)
+        # hits in the first half only, so that no sounding frame sees the end of the input
+        for start in range(2000, 512 * 100, 9000):
+            x[start:start + 3000] = rng.standard_normal(3000).astype(np.float32) * np.exp(-np.arange(3000) / 600.0)
+        longer = np.concatenate([x, np.zeros(512 * 600, np.float32)])
+        with torch.no_grad():
+            a, _ = model(torch.from_numpy(x).double())
+            b, _ = model(torch.from_numpy(longer).double())
+            c, _ = model(torch.from_numpy(x * 0.5 + 0.001 * rng.standard_normal(len(x)).astype(np.float32)).double())
+        # the last frames see past the end (zero padding of the convolutions against silence)
+        away_from_end = 200 - 80
+        np.testing.assert_allclose(a[0, :, :away_from_end].numpy(), b[0, :, :away_from_end].numpy(), atol=1e-9)
+        self.assertGreater(float((a - c).abs().max()), 1e-3)  # and it does depend on the sound
+
+
 if __name__ == "__main__":
     unittest.main()

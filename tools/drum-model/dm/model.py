@@ -121,11 +121,16 @@ class Stem2d(nn.Module):
         return x.flatten(1, 2)
 
 
+SOUNDING_LOG_MEL = math.log(LOG_EPS) + 2.0
+
+
 class ClipContext(nn.Module):
     """What the whole recording sounds like, fed back into every frame: the mean and the
     spread over time of each channel scale and shift the channels (one kit plays a whole
     recording, so its toms, snare and cymbals can be told apart against each other).
-    Mean and spread do not grow with the recording's length, unlike a maximum."""
+    Mean and spread do not grow with the recording's length, unlike a maximum, and they are
+    taken over the frames where something sounds: the gate leaves silence as exact zeros, and
+    a long silence would otherwise wash out what the kit sounds like."""
 
     def __init__(self, ch):
         super().__init__()
@@ -134,9 +139,11 @@ class ClipContext(nn.Module):
         nn.init.zeros_(self.film.weight)
         nn.init.zeros_(self.film.bias)
 
-    def forward(self, h):
-        mean = h.mean(dim=2, keepdim=True)
-        spread = torch.sqrt(F.relu((h * h).mean(dim=2, keepdim=True) - mean * mean) + 1e-6)
+    def forward(self, h, sounding):
+        """h [B, ch, T]; sounding [B, 1, T]: 1 where the frame holds sound, else 0."""
+        count = sounding.sum(dim=2, keepdim=True).clamp(min=1.0)
+        mean = (h * sounding).sum(dim=2, keepdim=True) / count
+        spread = torch.sqrt(F.relu((h * h * sounding).sum(dim=2, keepdim=True) / count - mean * mean) + 1e-6)
         g = self.film(F.relu(self.hidden(torch.cat([mean, spread], dim=1))))
         scale, shift = torch.chunk(g, 2, dim=1)
         return h * (1 + torch.tanh(scale)) + shift
@@ -174,6 +181,8 @@ class DrumNet(nn.Module):
         self.register_buffer("cal_shift", torch.zeros(1, NUM_CLASSES, 1))
 
     def body(self, logmel):
+        # a frame of digital silence has every band at the floor log(LOG_EPS)
+        sounding = (logmel.amax(dim=1, keepdim=True) > SOUNDING_LOG_MEL).to(logmel.dtype)
         m = self.norm(logmel)
         d = F.relu(m[:, :, 1:] - m[:, :, :-1])
         d = F.pad(d, (1, 0))
@@ -181,7 +190,7 @@ class DrumNet(nn.Module):
         h = F.relu(self.inp_bn(self.inp(torch.cat(feats, dim=1))))
         for i, b in enumerate(self.blocks):
             if self.context is not None and i == len(self.blocks) // 2:
-                h = self.context(h)
+                h = self.context(h, sounding)
             h = b(h)
         h = F.relu(self.out_bn(h))
         return self.onset(h), self.velocity(h)
