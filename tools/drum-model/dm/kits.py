@@ -84,9 +84,9 @@ def files(directory, mapping, licence, source):
     return {"type": "files", "dir": directory, "map": mapping, "licence": licence, "source": source}
 
 
-def one(name, *file_names):
-    """An instrument of one velocity layer."""
-    return (name, 0, [(0.0, 1.0, list(file_names or [name]))])
+def one(file_name):
+    """An instrument of one sample file."""
+    return (file_name, 0, [(0.0, 1.0, [file_name])])
 
 
 def soft_hard(name, soft, hard, split=0.55):
