@@ -181,8 +181,6 @@ class DrumNet(nn.Module):
         self.register_buffer("cal_shift", torch.zeros(1, NUM_CLASSES, 1))
 
     def body(self, logmel):
-        # a frame of digital silence has every band at the floor log(LOG_EPS)
-        sounding = (logmel.amax(dim=1, keepdim=True) > SOUNDING_LOG_MEL).to(logmel.dtype)
         m = self.norm(logmel)
         d = F.relu(m[:, :, 1:] - m[:, :, :-1])
         d = F.pad(d, (1, 0))
@@ -190,6 +188,8 @@ class DrumNet(nn.Module):
         h = F.relu(self.inp_bn(self.inp(torch.cat(feats, dim=1))))
         for i, b in enumerate(self.blocks):
             if self.context is not None and i == len(self.blocks) // 2:
+                # a frame of digital silence has every band at the floor log(LOG_EPS)
+                sounding = (logmel.amax(dim=1, keepdim=True) > SOUNDING_LOG_MEL).to(logmel.dtype)
                 h = self.context(h, sounding)
             h = b(h)
         h = F.relu(self.out_bn(h))
