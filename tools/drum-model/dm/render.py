@@ -12,7 +12,7 @@ import glob
 import numpy as np
 from scipy.signal import lfilter, fftconvolve
 
-from .common import SR, NUM_CLASSES, CHH, OHH, DATA_ROOT
+from .common import SR, NUM_CLASSES, KICK, SNARE, CHH, OHH, MTOM, HTOM, CRASH, RIDE, DATA_ROOT
 from . import grooves
 
 _ACC_CACHE = {}
@@ -60,6 +60,15 @@ def _lowpass(fc):
     return np.array(b) / aa[0], np.array(aa) / aa[0]
 
 
+def _highpass(fc):
+    w = 2 * np.pi * fc / SR
+    alpha = np.sin(w) / (2 * 0.7071)
+    c = np.cos(w)
+    b = [(1 + c) / 2, -(1 + c), (1 + c) / 2]
+    aa = [1 + alpha, -2 * c, 1 - alpha]
+    return np.array(b) / aa[0], np.array(aa) / aa[0]
+
+
 def _instrument_filter(rng):
     r = rng.random()
     if r < 0.4:
@@ -68,6 +77,91 @@ def _instrument_filter(rng):
         return _biquad_shelf(float(np.exp(rng.uniform(np.log(1000), np.log(6000)))), rng.uniform(-10, 6), True)
     return _biquad_peak(float(np.exp(rng.uniform(np.log(80), np.log(8000)))), rng.uniform(-10, 10),
                         rng.uniform(0.7, 3))
+
+
+def _dull_filter(rng):
+    """A dark cymbal: a steep low pass (two sections) at 1.8-5 kHz."""
+    b, a = _lowpass(float(np.exp(rng.uniform(np.log(1800), np.log(5000)))))
+    return [(b, a), (b, a)]
+
+
+# decay time constants (s) of a reshaped envelope: drums, ringing cymbals
+_DECAY = {CRASH: (0.3, 2.0), RIDE: (0.3, 2.0)}
+
+
+def _voice_shape(rng, c):
+    """Attack and decay of one voice: (attack gain, attack time, hold, decay time)."""
+    lo, hi = _DECAY.get(c, (0.05, 0.4))
+    return (rng.uniform(-0.5, 2.0), rng.uniform(0.002, 0.012), rng.uniform(0.005, 0.03),
+            float(np.exp(rng.uniform(np.log(lo), np.log(hi)))) if rng.random() < 0.6 else 0.0)
+
+
+def _shape(x, shape):
+    g, ta, hold, decay = shape
+    t = np.arange(len(x), dtype=np.float32) / SR
+    env = 1.0 + g * np.exp(-t / ta)
+    if decay > 0:
+        env = env * np.exp(-np.maximum(t - hold, 0) / decay)
+    return (x * env).astype(np.float32)
+
+
+def _stack_on_snares(rng, hits, have):
+    """A kick, and sometimes a closed hi-hat, under some loud snare hits that have none."""
+    kicks = [h[0] for h in hits if h[1] == KICK]
+    hats = [h[0] for h in hits if h[1] in (CHH, OHH)]
+    extra = []
+    for t, c, v, lab in hits:
+        if c != SNARE or not lab or v < 0.5 or rng.random() < 0.5:
+            continue
+        if not any(abs(k - t) < 0.06 for k in kicks):
+            extra.append([max(0.0, t + rng.normal(0, 0.004)), KICK, float(np.clip(v + rng.normal(0, 0.1), 0.3, 1.0)), True])
+        if CHH in have and rng.random() < 0.5 and not any(abs(k - t) < 0.06 for k in hats):
+            extra.append([max(0.0, t + rng.normal(0, 0.004)), CHH, float(rng.uniform(0.3, 0.9)), True])
+    return sorted(hits + extra, key=lambda h: (h[0], h[1]))
+
+
+def _unit(x):
+    return x / (np.max(np.abs(x)) + 1e-12)
+
+
+def synth_snare(rng):
+    """A snare drum made here, as an instrument of four velocity layers with two takes each:
+    shell modes with a falling pitch, a band of wire noise and a stick click; a harder hit
+    is brighter and has more wire."""
+    from .kits import trim_one_shot
+    n = int(0.8 * SR)
+    t = np.arange(n) / SR
+    f0 = float(np.exp(rng.uniform(np.log(150), np.log(330))))
+    modes = [(1.0, 1.0), (rng.uniform(1.45, 1.7), rng.uniform(0.2, 0.7)), (rng.uniform(2.0, 2.4), rng.uniform(0, 0.4))]
+    drop = rng.uniform(0, 0.2)
+    body_decay = float(np.exp(rng.uniform(np.log(0.02), np.log(0.12))))
+    wire_decay = float(np.exp(rng.uniform(np.log(0.03), np.log(0.2))))
+    wire_hp = float(np.exp(rng.uniform(np.log(500), np.log(3000))))
+    wire_lp = float(np.exp(rng.uniform(np.log(4000), np.log(12000))))
+    wire_mix = float(np.exp(rng.uniform(np.log(0.3), np.log(3.0))))
+    click_mix = rng.uniform(0, 0.5)
+    phase = 2 * np.pi * np.cumsum(f0 * (1 + drop * np.exp(-t / 0.015))) / SR
+    edges = [0.0, 0.3, 0.55, 0.8, 1.0]
+    layers = []
+    for lo, hi in zip(edges[:-1], edges[1:]):
+        v = (lo + hi) / 2
+        takes = []
+        for _ in range(2):
+            body = sum(a * np.sin(phase * r + rng.uniform(0, 2 * np.pi)) * np.exp(-t * (1 + 0.5 * k) / body_decay)
+                       for k, (r, a) in enumerate(modes))
+            w = rng.standard_normal(n)
+            b, a = _highpass(wire_hp)
+            w = lfilter(b, a, w)
+            b, a = _lowpass(wire_lp * (0.6 + 0.4 * v))
+            w = lfilter(b, a, w)
+            w = _unit(w * np.exp(-t / wire_decay) * (1 - np.exp(-t / 0.003)))
+            click = _unit(rng.standard_normal(n) * np.exp(-t / 0.001))
+            x = _unit(_unit(body) + w * wire_mix * (0.6 + 0.6 * v) + click * click_mix * (0.5 + v))
+            x = trim_one_shot(x.astype(np.float32))
+            if x is not None:
+                takes.append(x)
+        layers.append((lo, hi, takes, 0.5, False))
+    return layers
 
 
 def random_eq(rng, x, strength=1.0):
@@ -175,6 +269,21 @@ class KitPool:
 
 
 TOMS = (4, 5, 6)
+HATS = (CHH, OHH)
+# Share of training clips played on a four-piece kit: floor tom (low) and one rack tom, which
+# is the mid tom, as four-piece kits are labelled.
+FOUR_PIECE_P = 0.2
+# Timbre variety of single voices in training (other drums, cymbals and microphones; the
+# hi-hat keeps its own sound so that closed and open stay apart): the share of voices tuned
+# on their own, coloured, darkened (cymbals), reshaped, and of clips with extra kicks and
+# hats under loud snares.
+VOICE_PITCH_P = 0.4
+COLOUR_P = 0.45
+DULL_P = 0.2
+SHAPE_P = 0.3
+STACK_P = 0.35
+# Share of training clips whose snare is made here rather than sampled.
+SYNTH_SNARE_P = 0.15
 
 
 def _choose_instruments(rng, pool, mode):
@@ -208,6 +317,12 @@ def _choose_instruments(rng, pool, mode):
         k = 1 if (mode == "eval" or rng.random() < 0.7) else 2
         idx = rng.choice(len(insts), size=min(k, len(insts)), replace=False)
         chosen[c] = [insts[i] for i in idx]
+    if mode == "train" and HTOM in chosen and MTOM in chosen and rng.random() < FOUR_PIECE_P:
+        high = chosen.pop(HTOM)
+        if rng.random() < 0.5:
+            chosen[MTOM] = high
+    if mode == "train" and SNARE in chosen and rng.random() < SYNTH_SNARE_P:
+        chosen[SNARE] = [synth_snare(rng)]
     return main, chosen
 
 
@@ -224,9 +339,11 @@ def render_clip(rng, pool, seconds, mode="train", accomp_split="train"):
     main, inst = _choose_instruments(rng, pool, mode)
     have = set(inst)
     hits = grooves.performance(rng, seconds, have)
+    train = mode == "train"
+    if train and KICK in have and SNARE in have and rng.random() < STACK_P:
+        hits = _stack_on_snares(rng, hits, have)
     n = int(seconds * SR)
     out = np.zeros(n + SR * 5, dtype=np.float32)
-    train = mode == "train"
     # level against velocity: held-out kits play as their own sampler does (Hydrogen scales
     # a layer linearly with velocity; sound fonts come rendered per velocity), training
     # varies the curve
@@ -240,8 +357,26 @@ def render_clip(rng, pool, seconds, mode="train", accomp_split="train"):
         pitch = {c: 2 ** ((kit_shift + (tom_shift if c in TOMS else rng.normal(0, 0.4))) / 12) for c in have}
     else:
         pitch = {c: 1.0 for c in have}
+    # every other voice but the hi-hat tuned on its own over a wide range (kick a little less)
+    if train:
+        for c in have:
+            if c not in TOMS and c not in HATS and rng.random() < VOICE_PITCH_P:
+                span = 2.0 if c == KICK else 3.0
+                pitch[c] *= 2 ** (rng.uniform(-span, span) / 12)
+    # a tom's class is its place among the kit's toms, not its pitch: retune the toms as a set
+    # over a wide range, each a little on its own (less than half the smallest gap between two
+    # toms of one kit, so that their order holds)
+    if train and rng.random() < 0.7:
+        tom_set = float(np.clip(rng.normal(0, 2.0), -4, 4))
+        for c in TOMS:
+            if c in pitch:
+                pitch[c] *= 2 ** ((tom_set + rng.uniform(-0.6, 0.6)) / 12)
     # per-instrument colour (other cymbals, drums and microphones): training only
-    colour = {c: _instrument_filter(rng) for c in have if train and rng.random() < 0.35}
+    colour = {c: [_instrument_filter(rng)] for c in have if train and rng.random() < COLOUR_P}
+    for c in (CRASH, RIDE):
+        if train and c in have and rng.random() < DULL_P:
+            colour[c] = _dull_filter(rng)
+    shape = {c: _voice_shape(rng, c) for c in have if train and c not in HATS and rng.random() < SHAPE_P}
     cache = {}
     hat_hits = []
     labels = []
@@ -252,8 +387,10 @@ def render_clip(rng, pool, seconds, mode="train", accomp_split="train"):
         key = (id(x), c)
         if key not in cache:
             y = _interp_resample(x, pitch[c])
-            if c in colour:
-                y = lfilter(colour[c][0], colour[c][1], y).astype(np.float32)
+            for b, a in colour.get(c, []):
+                y = lfilter(b, a, y).astype(np.float32)
+            if c in shape:
+                y = _shape(y, shape[c])
             cache[key] = y
         x = cache[key]
         if lay[4]:
