@@ -51,22 +51,22 @@ def _biquad_shelf(f0, gain_db, high):
     return np.array(b) / aa[0], np.array(aa) / aa[0]
 
 
-def _lowpass(fc):
+def _butterworth2(fc, high):
+    """Second-order Butterworth low or high pass at fc (b, a)."""
     w = 2 * np.pi * fc / SR
     alpha = np.sin(w) / (2 * 0.7071)
     c = np.cos(w)
-    b = [(1 - c) / 2, 1 - c, (1 - c) / 2]
+    b = [(1 + c) / 2, -(1 + c), (1 + c) / 2] if high else [(1 - c) / 2, 1 - c, (1 - c) / 2]
     aa = [1 + alpha, -2 * c, 1 - alpha]
     return np.array(b) / aa[0], np.array(aa) / aa[0]
+
+
+def _lowpass(fc):
+    return _butterworth2(fc, False)
 
 
 def _highpass(fc):
-    w = 2 * np.pi * fc / SR
-    alpha = np.sin(w) / (2 * 0.7071)
-    c = np.cos(w)
-    b = [(1 + c) / 2, -(1 + c), (1 + c) / 2]
-    aa = [1 + alpha, -2 * c, 1 - alpha]
-    return np.array(b) / aa[0], np.array(aa) / aa[0]
+    return _butterworth2(fc, True)
 
 
 def _instrument_filter(rng):
@@ -85,13 +85,10 @@ def _dull_filter(rng):
     return [(b, a), (b, a)]
 
 
-# decay time constants (s) of a reshaped envelope: drums, ringing cymbals
-_DECAY = {CRASH: (0.3, 2.0), RIDE: (0.3, 2.0)}
-
-
 def _voice_shape(rng, c):
-    """Attack and decay of one voice: (attack gain, attack time, hold, decay time)."""
-    lo, hi = _DECAY.get(c, (0.05, 0.4))
+    """Attack and decay of one voice: (attack gain, attack time, hold, decay time); cymbals
+    ring longer than drums."""
+    lo, hi = (0.3, 2.0) if c in (CRASH, RIDE) else (0.05, 0.4)
     return (rng.uniform(-0.5, 2.0), rng.uniform(0.002, 0.012), rng.uniform(0.005, 0.03),
             float(np.exp(rng.uniform(np.log(lo), np.log(hi)))) if rng.random() < 0.6 else 0.0)
 
@@ -141,19 +138,17 @@ def synth_snare(rng):
     wire_mix = float(np.exp(rng.uniform(np.log(0.3), np.log(3.0))))
     click_mix = rng.uniform(0, 0.5)
     phase = 2 * np.pi * np.cumsum(f0 * (1 + drop * np.exp(-t / 0.015))) / SR
+    wire_high = _highpass(wire_hp)
     edges = [0.0, 0.3, 0.55, 0.8, 1.0]
     layers = []
     for lo, hi in zip(edges[:-1], edges[1:]):
         v = (lo + hi) / 2
+        wire_low = _lowpass(wire_lp * (0.6 + 0.4 * v))
         takes = []
         for _ in range(2):
             body = sum(a * np.sin(phase * r + rng.uniform(0, 2 * np.pi)) * np.exp(-t * (1 + 0.5 * k) / body_decay)
                        for k, (r, a) in enumerate(modes))
-            w = rng.standard_normal(n)
-            b, a = _highpass(wire_hp)
-            w = lfilter(b, a, w)
-            b, a = _lowpass(wire_lp * (0.6 + 0.4 * v))
-            w = lfilter(b, a, w)
+            w = lfilter(*wire_low, lfilter(*wire_high, rng.standard_normal(n)))
             w = _unit(w * np.exp(-t / wire_decay) * (1 - np.exp(-t / 0.003)))
             click = _unit(rng.standard_normal(n) * np.exp(-t / 0.001))
             x = _unit(_unit(body) + w * wire_mix * (0.6 + 0.6 * v) + click * click_mix * (0.5 + v))
