@@ -14,6 +14,7 @@ from scipy.signal import lfilter, fftconvolve
 
 from .common import SR, NUM_CLASSES, KICK, SNARE, CHH, OHH, MTOM, HTOM, CRASH, RIDE, DATA_ROOT
 from . import grooves
+from .kits import trim_one_shot
 
 _ACC_CACHE = {}
 
@@ -125,7 +126,6 @@ def synth_snare(rng):
     """A snare drum made here, as an instrument of four velocity layers with two takes each:
     shell modes with a falling pitch, a band of wire noise and a stick click; a harder hit
     is brighter and has more wire."""
-    from .kits import trim_one_shot
     n = int(0.8 * SR)
     t = np.arange(n) / SR
     f0 = float(np.exp(rng.uniform(np.log(150), np.log(330))))
