@@ -98,9 +98,10 @@ def main():
     ap.add_argument("--context", action="store_true", help="feed the clip's context back into every frame")
     ap.add_argument("--no-mask", action="store_true", help="train without frequency masking")
     ap.add_argument("--run", default="main")
+    ap.add_argument("--seed", type=int, default=SEED, help="seed of the weights, the batch order and the masks")
     a = ap.parse_args()
     torch.set_num_threads(a.threads)
-    torch.manual_seed(SEED)
+    torch.manual_seed(a.seed)
     run_dir = os.path.join(DATA_ROOT, "runs", a.run)
     os.makedirs(run_dir, exist_ok=True)
     feats, labels = load_shards()
@@ -131,12 +132,12 @@ def main():
     run_loss = []
     while step < total:
         epoch = step // steps_per_epoch
-        order = np.random.default_rng([SEED, epoch]).permutation(n)
+        order = np.random.default_rng([a.seed, epoch]).permutation(n)
         k = step % steps_per_epoch
         idx = np.sort(order[k * a.batch:(k + 1) * a.batch])
         xb = feats[idx].astype(np.float32)
         if not a.no_mask:
-            mask_bands(np.random.default_rng([SEED, 7, step]), xb)
+            mask_bands(np.random.default_rng([a.seed, 7, step]), xb)
         x = torch.from_numpy(xb)
         tg = [targets(labels[i], frames) for i in idx]
         on = torch.from_numpy(np.stack([t[0] for t in tg]))
