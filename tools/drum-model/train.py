@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Train the drum network on the training shards (deterministic, checkpoints, resumes).
 
-  train.py [--steps 12000] [--batch 8] [--threads 4] [--context] [--run NAME]
+  train.py [--steps 12000] [--batch 8] [--threads 4] [--context [--slots N [--read]]] [--seed N] [--run NAME]
 
 Checkpoints go to DATA_ROOT/runs/NAME/last.pt every few hundred steps; rerunning the same
 command resumes from there.  The final weights are DATA_ROOT/runs/NAME/final.pt.
@@ -96,6 +96,8 @@ def main():
     ap.add_argument("--channels", type=int, default=128)
     ap.add_argument("--stem", default="1d", choices=["1d", "2d"])
     ap.add_argument("--context", action="store_true", help="feed the clip's context back into every frame")
+    ap.add_argument("--slots", type=int, default=0, help="attention pools in the clip context")
+    ap.add_argument("--read", action="store_true", help="every frame reads the context's pools by attention")
     ap.add_argument("--no-mask", action="store_true", help="train without frequency masking")
     ap.add_argument("--run", default="main")
     ap.add_argument("--seed", type=int, default=SEED, help="seed of the weights, the batch order and the masks")
@@ -109,7 +111,7 @@ def main():
     steps_per_epoch = n // a.batch
     total = a.steps
     print("clips %d, frames %d, steps %d" % (n, frames, total), flush=True)
-    model = DrumNet(ch=a.channels, stem=a.stem, context=a.context)
+    model = DrumNet(ch=a.channels, stem=a.stem, context=a.context, slots=a.slots, read=a.read)
     opt = torch.optim.AdamW(model.parameters(), lr=a.lr, weight_decay=1e-4)
     step = 0
     ckpt = os.path.join(run_dir, "last.pt")

@@ -130,22 +130,53 @@ class ClipContext(nn.Module):
     recording, so its toms, snare and cymbals can be told apart against each other).
     Mean and spread do not grow with the recording's length, unlike a maximum, and they are
     taken over the frames where something sounds: the gate leaves silence as exact zeros, and
-    a long silence would otherwise wash out what the kit sounds like."""
+    a long silence would otherwise wash out what the kit sounds like.
 
-    def __init__(self, ch):
+    With `slots`, learned attention pools add what the mean blurs: each pool weighs the
+    sounding frames by a learned score (a soft pick of, say, the lowest tom of the recording)
+    and averages a small projection of them. With `read`, every frame also asks the pools
+    which of them it resembles, so a hit can be set against the kit's other drums one by one."""
+
+    SLOT_WIDTH = 32
+
+    def __init__(self, ch, slots=0, read=False):
         super().__init__()
-        self.hidden = nn.Conv1d(2 * ch, ch, 1)
+        self.slots = slots
+        pooled = 2 * ch
+        if slots:
+            self.score = nn.Conv1d(ch, slots, 1)
+            self.value = nn.Conv1d(ch, self.SLOT_WIDTH, 1)
+            pooled += slots * self.SLOT_WIDTH
+        self.hidden = nn.Conv1d(pooled, ch, 1)
         self.film = nn.Conv1d(ch, 2 * ch, 1)
         nn.init.zeros_(self.film.weight)
         nn.init.zeros_(self.film.bias)
+        self.read = None
+        if slots and read:
+            self.query = nn.Conv1d(ch, self.SLOT_WIDTH, 1)
+            self.read = nn.Conv1d(self.SLOT_WIDTH, 2 * ch, 1)
+            nn.init.zeros_(self.read.weight)
+            nn.init.zeros_(self.read.bias)
 
     def forward(self, h, sounding):
         """h [B, ch, T]; sounding [B, 1, T]: 1 where the frame holds sound, else 0."""
         count = sounding.sum(dim=2, keepdim=True).clamp(min=1.0)
         mean = (h * sounding).sum(dim=2, keepdim=True) / count
         spread = torch.sqrt(F.relu((h * h * sounding).sum(dim=2, keepdim=True) / count - mean * mean) + 1e-6)
-        g = self.film(F.relu(self.hidden(torch.cat([mean, spread], dim=1))))
+        pooled = [mean, spread]
+        if self.slots:
+            weights = torch.softmax(self.score(h) + (sounding - 1.0) * 1e4, dim=2)  # [B, S, T]
+            slots = torch.matmul(weights, self.value(h).transpose(1, 2))  # [B, S, W]
+            pooled.append(slots.reshape(slots.shape[0], -1, 1))
+        g = self.film(F.relu(self.hidden(torch.cat(pooled, dim=1))))
         scale, shift = torch.chunk(g, 2, dim=1)
+        if self.read is not None:
+            q = self.query(h)  # [B, W, T]
+            att = torch.softmax(torch.matmul(slots, q) / math.sqrt(self.SLOT_WIDTH), dim=1)  # [B, S, T]
+            r = self.read(torch.matmul(slots.transpose(1, 2), att))  # [B, 2 ch, T]
+            rs, rb = torch.chunk(r, 2, dim=1)
+            scale = scale + rs
+            shift = shift + rb
         return h * (1 + torch.tanh(scale)) + shift
 
 
@@ -154,18 +185,19 @@ FIRST_DILATIONS = (1, 2, 4, 8, 16, 1, 2, 4, 8, 16)  # checkpoints that do not re
 
 def from_checkpoint(st):
     m = DrumNet(ch=st.get("channels", 128), dilations=tuple(st.get("dilations", FIRST_DILATIONS)),
-                stem=st.get("stem", "1d"), context=st.get("context", False))
+                stem=st.get("stem", "1d"), context=st.get("context", False),
+                slots=st.get("slots", 0), read=st.get("read", False))
     m.load_state_dict(st["model"])
     m.eval()
     return m
 
 
 class DrumNet(nn.Module):
-    def __init__(self, ch=128, dilations=FIRST_DILATIONS, stem="1d", context=False):
+    def __init__(self, ch=128, dilations=FIRST_DILATIONS, stem="1d", context=False, slots=0, read=False):
         super().__init__()
         self.dilations = tuple(dilations)
         # the clip context sits halfway, so that the later blocks work with it
-        self.context = ClipContext(ch) if context else None
+        self.context = ClipContext(ch, slots, read) if context else None
         self.front = FrontEnd()
         self.norm = nn.BatchNorm1d(N_MELS)
         self.stem = Stem2d() if stem == "2d" else None
@@ -198,7 +230,9 @@ class DrumNet(nn.Module):
     def config(self):
         """What a checkpoint records besides the weights, so that `from_checkpoint` rebuilds it."""
         return {"channels": self.inp.out_channels, "stem": "2d" if self.stem is not None else "1d",
-                "dilations": list(self.dilations), "context": self.context is not None}
+                "dilations": list(self.dilations), "context": self.context is not None,
+                "slots": self.context.slots if self.context is not None else 0,
+                "read": self.context is not None and self.context.read is not None}
 
     def forward_logmel(self, logmel):
         """Training path: raw onset logits and velocity logits."""
