@@ -3,6 +3,9 @@
 
   export.py [--run NAME] [--out resources/model/drums.onnx]
 
+The exported network reports one tom class per hit (`one_tom_per_hit`); the calibration is
+fitted with it in place.
+
 Calibration: each class's onset logit z goes through a monotone map sigmoid(a z + b) inside
 the graph.  a is a Platt slope fitted on the validation peaks; b is chosen so that the
 decoder's fixed threshold (0.9, or 0.93 for mid and high tom, at sensitivity 0.5) lands
@@ -216,6 +219,7 @@ def main():
     a = ap.parse_args()
     torch.set_num_threads(4)
     model = load_model(a.run)
+    model.one_tom = True  # calibrated and shipped with one tom class per hit
     clips = load_split("val")
     scale, shift, theta, best_f = fit_calibration(model, clips)
     model.cal_scale.copy_(torch.tensor(scale, dtype=torch.float32).view(1, -1, 1))

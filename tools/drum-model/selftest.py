@@ -123,23 +123,45 @@ class ClipContext(unittest.TestCase):
         # (as the gate leaves it) must not change what the network says about the hits
         import torch
         from dm.model import DrumNet
-        torch.manual_seed(3)
-        model = DrumNet(context=True).double().eval()
-        torch.nn.init.normal_(model.context.film.weight, std=0.05)
-        rng = np.random.default_rng(5)
-        x = np.zeros(512 * 200, np.float32)
-        # hits in the first half only, so that no sounding frame sees the end of the input
-        for start in range(2000, 512 * 100, 9000):
-            x[start:start + 3000] = rng.standard_normal(3000).astype(np.float32) * np.exp(-np.arange(3000) / 600.0)
-        longer = np.concatenate([x, np.zeros(512 * 600, np.float32)])
-        with torch.no_grad():
-            a, _ = model(torch.from_numpy(x).double())
-            b, _ = model(torch.from_numpy(longer).double())
-            c, _ = model(torch.from_numpy(x * 0.5 + 0.001 * rng.standard_normal(len(x)).astype(np.float32)).double())
-        # the last frames see past the end (zero padding of the convolutions against silence)
-        away_from_end = 200 - 80
-        np.testing.assert_allclose(a[0, :, :away_from_end].numpy(), b[0, :, :away_from_end].numpy(), atol=1e-9)
-        self.assertGreater(float((a - c).abs().max()), 1e-3)  # and it does depend on the sound
+        for options in ({}, {"slots": 16, "read": True}):
+            with self.subTest(**options):
+                torch.manual_seed(3)
+                model = DrumNet(context=True, **options).double().eval()
+                torch.nn.init.normal_(model.context.film.weight, std=0.05)
+                if model.context.read is not None:
+                    torch.nn.init.normal_(model.context.read.weight, std=0.05)
+                rng = np.random.default_rng(5)
+                x = np.zeros(512 * 200, np.float32)
+                # hits in the first half only, so that no sounding frame sees the end of the input
+                for start in range(2000, 512 * 100, 9000):
+                    x[start:start + 3000] = rng.standard_normal(3000).astype(np.float32) * np.exp(-np.arange(3000) / 600.0)
+                longer = np.concatenate([x, np.zeros(512 * 600, np.float32)])
+                with torch.no_grad():
+                    a, _ = model(torch.from_numpy(x).double())
+                    b, _ = model(torch.from_numpy(longer).double())
+                    c, _ = model(torch.from_numpy(x * 0.5 + 0.001 * rng.standard_normal(len(x)).astype(np.float32)).double())
+                # the last frames see past the end (zero padding of the convolutions against silence)
+                away_from_end = 200 - 80
+                np.testing.assert_allclose(a[0, :, :away_from_end].numpy(), b[0, :, :away_from_end].numpy(), atol=1e-9)
+                self.assertGreater(float((a - c).abs().max()), 1e-3)  # and it does depend on the sound
+
+
+class OneTomPerHit(unittest.TestCase):
+    def test_only_the_surest_tom_of_a_hit_keeps_its_score(self):
+        import torch
+        from dm.model import one_tom_per_hit, TOM_LOSER_DROP
+        on = torch.full((1, 9, 12), -5.0)
+        on[0, :, 1] = 3.0                      # every class on one frame: toms compete, the rest not
+        on[0, 5, 1] = 4.0
+        on[0, 4, 5], on[0, 6, 6] = 2.0, 2.5    # a frame apart: one hit, the high tom wins
+        on[0, 4, 9], on[0, 5, 11] = 2.0, 2.5   # two frames apart: two hits
+        out = one_tom_per_hit(on)
+        for row, frame in ((4, 1), (6, 1), (4, 5)):
+            self.assertEqual(float(out[0, row, frame]), float(on[0, row, frame]) - TOM_LOSER_DROP)
+        for row, frame in ((5, 1), (6, 6), (4, 9), (5, 11)):
+            self.assertEqual(float(out[0, row, frame]), float(on[0, row, frame]))
+        for row in (0, 1, 2, 3, 7, 8):
+            self.assertTrue(torch.equal(out[0, row], on[0, row]))
 
 
 if __name__ == "__main__":

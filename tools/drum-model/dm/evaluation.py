@@ -32,7 +32,7 @@ def run_model(model, clips, raw=False):
             a = torch.from_numpy(x)
             if raw:
                 lm = model.front(a.unsqueeze(0))
-                on, vel = model.body(lm)
+                on, vel = model.onset_logits(lm)
                 c["logits"] = on[0].numpy()
                 c["velocity"] = np.clip(torch.sigmoid(vel)[0].numpy(), 0, 1)
             onset, vel = model(a)

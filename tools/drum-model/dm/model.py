@@ -180,21 +180,38 @@ class ClipContext(nn.Module):
         return h * (1 + torch.tanh(scale)) + shift
 
 
+TOMS = slice(4, 7)  # low, mid and high tom rows
+# a tom logit that loses to another tom of the same hit drops this far, well under any threshold
+TOM_LOSER_DROP = 20.0
+
+
+def one_tom_per_hit(on):
+    """One stroke sounds one tom: where the network calls two or three toms on one hit (within
+    a frame of each other), only the one it is surest of keeps its score (two toms struck
+    together are reported as one). on: onset logits [B, 9, T]."""
+    toms = on[:, TOMS]
+    nearby = F.max_pool1d(toms, 3, stride=1, padding=1).amax(dim=1, keepdim=True)
+    toms = torch.where(toms >= nearby, toms, toms - TOM_LOSER_DROP)
+    return torch.cat([on[:, :TOMS.start], toms, on[:, TOMS.stop:]], dim=1)
+
+
 FIRST_DILATIONS = (1, 2, 4, 8, 16, 1, 2, 4, 8, 16)  # checkpoints that do not record theirs
 
 
 def from_checkpoint(st):
     m = DrumNet(ch=st.get("channels", 128), dilations=tuple(st.get("dilations", FIRST_DILATIONS)),
                 stem=st.get("stem", "1d"), context=st.get("context", False),
-                slots=st.get("slots", 0), read=st.get("read", False))
+                slots=st.get("slots", 0), read=st.get("read", False), one_tom=st.get("one_tom", False))
     m.load_state_dict(st["model"])
     m.eval()
     return m
 
 
 class DrumNet(nn.Module):
-    def __init__(self, ch=128, dilations=FIRST_DILATIONS, stem="1d", context=False, slots=0, read=False):
+    def __init__(self, ch=128, dilations=FIRST_DILATIONS, stem="1d", context=False, slots=0, read=False, one_tom=False):
         super().__init__()
+        # set after training: one tom class per hit (see one_tom_per_hit)
+        self.one_tom = one_tom
         self.dilations = tuple(dilations)
         # the clip context sits halfway, so that the later blocks work with it
         self.context = ClipContext(ch, slots, read) if context else None
@@ -232,15 +249,24 @@ class DrumNet(nn.Module):
         return {"channels": self.inp.out_channels, "stem": "2d" if self.stem is not None else "1d",
                 "dilations": list(self.dilations), "context": self.context is not None,
                 "slots": self.context.slots if self.context is not None else 0,
-                "read": self.context is not None and self.context.read is not None}
+                "read": self.context is not None and self.context.read is not None,
+                "one_tom": self.one_tom}
 
     def forward_logmel(self, logmel):
         """Training path: raw onset logits and velocity logits."""
         return self.body(logmel)
 
+    def onset_logits(self, logmel):
+        """Inference path before calibration: onset logits (one tom per hit if set) and velocity
+        logits."""
+        on, vel = self.body(logmel)
+        if self.one_tom:
+            on = one_tom_per_hit(on)
+        return on, vel
+
     def forward(self, audio):
         """Export path: audio [n] -> onset [1, 9, n/512], velocity [1, 9, n/512]."""
         logmel = self.front(audio.unsqueeze(0))
-        on, vel = self.body(logmel)
+        on, vel = self.onset_logits(logmel)
         onset = torch.sigmoid(on * self.cal_scale + self.cal_shift)
         return onset, torch.sigmoid(vel)
