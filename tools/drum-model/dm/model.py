@@ -16,7 +16,7 @@ import torch
 import torch.nn as nn
 import torch.nn.functional as F
 
-from .common import SR, HOP, NUM_CLASSES
+from .common import SR, HOP, NUM_CLASSES, LTOM, HTOM
 
 N_MELS = 80
 F_MIN, F_MAX = 30.0, 16000.0
@@ -180,7 +180,7 @@ class ClipContext(nn.Module):
         return h * (1 + torch.tanh(scale)) + shift
 
 
-TOMS = slice(4, 7)  # low, mid and high tom rows
+TOMS = slice(LTOM, HTOM + 1)  # low, mid and high tom rows
 # a tom logit that loses to another tom of the same hit drops this far, well under any threshold
 TOM_LOSER_DROP = 20.0
 
