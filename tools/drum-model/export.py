@@ -26,7 +26,7 @@ import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dm.common import DATA_ROOT, REPO_ROOT, DEFAULT_THRESHOLDS, PEAK_RADIUS, NUM_CLASSES, CLASSES  # noqa: E402
-from dm.model import from_checkpoint, WIN_LO, WIN_HI  # noqa: E402
+from dm.model import from_checkpoint, WIN_LO, WIN_HI, WIN_PITCH, PITCH_BINS  # noqa: E402
 from dm.decoder import decode, match, peak_candidates  # noqa: E402
 from dm.evaluation import load_split, run_model  # noqa: E402
 
@@ -173,6 +173,9 @@ def export_onnx(model, path):
     k_lo, k_hi, _, _ = _mel_filters()
     kernels = ((fe.lo_cos, WIN_LO, k_lo, "dftlc_", False), (fe.lo_sin, WIN_LO, k_lo, "dftls_", True),
                (fe.hi_cos, WIN_HI, k_hi, "dfthc_", False), (fe.hi_sin, WIN_HI, k_hi, "dfths_", True))
+    if fe.pitch:
+        kernels += ((fe.pitch_cos, WIN_PITCH, PITCH_BINS, "dftpc_", False),
+                    (fe.pitch_sin, WIN_PITCH, PITCH_BINS, "dftps_", True))
     replaced = 0
     for init in list(g.initializer):
         arr = numpy_helper.to_array(init)
@@ -185,7 +188,7 @@ def export_onnx(model, path):
                     g.node.insert(0, node)
                 replaced += 1
                 break
-    assert replaced == 4, "DFT kernels not found in the exported graph"
+    assert replaced == len(kernels), "DFT kernels not found in the exported graph"
     for inp in list(g.input):
         if inp.name not in ("audio",):
             g.input.remove(inp)

@@ -19,7 +19,7 @@ from multiprocessing import Pool
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dm.common import DATA_ROOT, SR, HOP, prepare, write_wav  # noqa: E402
+from dm.common import DATA_ROOT, SR, HOP, prepare, write_wav, train_shards_dir  # noqa: E402
 from dm import kits as K  # noqa: E402
 
 SEED = 20240517
@@ -30,14 +30,14 @@ _pool = None
 _front = None
 
 
-def _init(kit_names):
+def _init(kit_names, pitch):
     global _pool, _front
     import torch
     torch.set_num_threads(1)
     from dm.render import KitPool
     from dm.model import FrontEnd
     _pool = KitPool(kit_names)
-    _front = FrontEnd().eval()
+    _front = FrontEnd(pitch).eval()
 
 
 def _train_shard(args):
@@ -66,11 +66,11 @@ def _train_shard(args):
     return path
 
 
-def make_train(clips, procs):
-    out_dir = os.path.join(DATA_ROOT, "train")
+def make_train(clips, procs, pitch):
+    out_dir = train_shards_dir(pitch)
     os.makedirs(out_dir, exist_ok=True)
     shards = (clips + SHARD - 1) // SHARD
-    with Pool(procs, initializer=_init, initargs=(K.TRAIN_KITS,)) as p:
+    with Pool(procs, initializer=_init, initargs=(K.TRAIN_KITS, pitch)) as p:
         for i, path in enumerate(p.imap_unordered(_train_shard, [(s, out_dir) for s in range(shards)])):
             print("shard %d/%d %s" % (i + 1, shards, os.path.basename(path)), flush=True)
 
@@ -125,6 +125,7 @@ def main():
     ap.add_argument("what", choices=["kits", "accomp", "train", "heldout"])
     ap.add_argument("--clips", type=int, default=24000)
     ap.add_argument("--procs", type=int, default=4)
+    ap.add_argument("--pitch", action="store_true", help="training features with the pitch bands")
     a = ap.parse_args()
     if a.what == "kits":
         with Pool(a.procs) as p:
@@ -137,7 +138,7 @@ def main():
         accomp.make("train", 32, [K.SF_FLUID, K.SF_MUSESCORE], 101)
         accomp.make("eval", 8, [K.SF_TIMGM], 202)
     elif a.what == "train":
-        make_train(a.clips, a.procs)
+        make_train(a.clips, a.procs, a.pitch)
     else:
         make_heldout(a.procs)
 

@@ -8,7 +8,7 @@ import unittest
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dm.common import gate, loudness_normalise, pad_to_hop, DEFAULT_THRESHOLDS  # noqa: E402
+from dm.common import gate, loudness_normalise, pad_to_hop, DEFAULT_THRESHOLDS, SR  # noqa: E402
 from dm.decoder import decode, detection_threshold, peak_candidates, match  # noqa: E402
 
 
@@ -123,7 +123,7 @@ class ClipContext(unittest.TestCase):
         # (as the gate leaves it) must not change what the network says about the hits
         import torch
         from dm.model import DrumNet
-        for options in ({}, {"slots": 16, "read": True}):
+        for options in ({}, {"slots": 16, "read": True}, {"slots": 16, "read": True, "pitch": True}):
             with self.subTest(**options):
                 torch.manual_seed(3)
                 model = DrumNet(context=True, **options).double().eval()
@@ -144,6 +144,24 @@ class ClipContext(unittest.TestCase):
                 away_from_end = 200 - 80
                 np.testing.assert_allclose(a[0, :, :away_from_end].numpy(), b[0, :, :away_from_end].numpy(), atol=1e-9)
                 self.assertGreater(float((a - c).abs().max()), 1e-3)  # and it does depend on the sound
+
+
+class PitchBands(unittest.TestCase):
+    def test_tones_a_semitone_apart_peak_in_different_bands(self):
+        # the mel bands around 150 Hz are wider than a semitone; the pitch bands are not
+        import torch
+        from dm.model import FrontEnd, N_MELS, PITCH_BINS, WIN_PITCH
+        front = FrontEnd(pitch=True).double().eval()
+        t = np.arange(512 * 40) / SR
+        peaks = []
+        for hz in (150.0, 150.0 * 2 ** (1 / 12)):
+            with torch.no_grad():
+                bands = front(torch.from_numpy(0.1 * np.sin(2 * np.pi * hz * t))[None])[0, :, 20].numpy()
+            peak = int(np.argmax(bands[N_MELS:]))
+            self.assertLess(abs(PITCH_BINS[peak] * SR / WIN_PITCH - hz), SR / WIN_PITCH)
+            peaks.append((peak, int(np.argmax(bands[:N_MELS]))))
+        self.assertNotEqual(peaks[0][0], peaks[1][0])
+        self.assertEqual(peaks[0][1], peaks[1][1])
 
 
 class OneTomPerHit(unittest.TestCase):

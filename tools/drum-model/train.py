@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Train the drum network on the training shards (deterministic, checkpoints, resumes).
 
-  train.py [--steps 12000] [--batch 8] [--threads 4] [--context [--slots N [--read]]] [--seed N] [--run NAME]
+  train.py [--steps 12000] [--batch 8] [--threads 4] [--context [--slots N [--read]]] [--pitch] [--seed N] [--run NAME]
 
 Checkpoints go to DATA_ROOT/runs/NAME/last.pt every few hundred steps; rerunning the same
 command resumes from there.  The final weights are DATA_ROOT/runs/NAME/final.pt.
@@ -18,7 +18,7 @@ import torch
 import torch.nn.functional as F
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dm.common import DATA_ROOT, SR, HOP, NUM_CLASSES  # noqa: E402
+from dm.common import DATA_ROOT, SR, HOP, NUM_CLASSES, train_shards_dir  # noqa: E402
 from dm.model import DrumNet  # noqa: E402
 
 SEED = 1234
@@ -31,10 +31,10 @@ MASKS = 2
 MASK_WIDTH = 8
 
 
-def load_shards():
+def load_shards(pitch):
     feats, labels = [], []
     base = 0
-    for path in sorted(glob.glob(os.path.join(DATA_ROOT, "train", "shard-*.npz"))):
+    for path in sorted(glob.glob(os.path.join(train_shards_dir(pitch), "shard-*.npz"))):
         d = np.load(path)
         f = d["feats"]
         lab = d["labels"].copy()
@@ -98,6 +98,7 @@ def main():
     ap.add_argument("--context", action="store_true", help="feed the clip's context back into every frame")
     ap.add_argument("--slots", type=int, default=0, help="attention pools in the clip context")
     ap.add_argument("--read", action="store_true", help="every frame reads the context's pools by attention")
+    ap.add_argument("--pitch", action="store_true", help="pitch bands in the front end (shards made with --pitch)")
     ap.add_argument("--no-mask", action="store_true", help="train without frequency masking")
     ap.add_argument("--run", default="main")
     ap.add_argument("--seed", type=int, default=SEED, help="seed of the weights, the batch order and the masks")
@@ -106,12 +107,12 @@ def main():
     torch.manual_seed(a.seed)
     run_dir = os.path.join(DATA_ROOT, "runs", a.run)
     os.makedirs(run_dir, exist_ok=True)
-    feats, labels = load_shards()
+    feats, labels = load_shards(a.pitch)
     n, _, frames = feats.shape
     steps_per_epoch = n // a.batch
     total = a.steps
     print("clips %d, frames %d, steps %d" % (n, frames, total), flush=True)
-    model = DrumNet(ch=a.channels, stem=a.stem, context=a.context, slots=a.slots, read=a.read)
+    model = DrumNet(ch=a.channels, stem=a.stem, context=a.context, slots=a.slots, read=a.read, pitch=a.pitch)
     opt = torch.optim.AdamW(model.parameters(), lr=a.lr, weight_decay=1e-4)
     step = 0
     ckpt = os.path.join(run_dir, "last.pt")

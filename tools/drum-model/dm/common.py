@@ -28,6 +28,12 @@ TOOL_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 REPO_ROOT = os.path.dirname(os.path.dirname(TOOL_DIR))
 
 
+def train_shards_dir(pitch):
+    """Where the training shards live; features with and without the pitch bands differ in
+    their band count, so they keep apart."""
+    return os.path.join(DATA_ROOT, "train-pitch" if pitch else "train")
+
+
 def gate(x):
     """Silence everything outside the regions where something is played (in place)."""
     x = np.asarray(x, dtype=np.float32)

@@ -7,7 +7,8 @@ Front end (inside the graph, no STFT operator needed):
 both as strided Conv1d with fixed cosine/sine kernels and hop 512, centred on the middle
 of each 512-sample frame, so frame k covers the hop that starts at sample 512 k.
 80 HTK-mel bands from 30 Hz to 16 kHz, log(mel + 1e-9), plus the positive first
-difference in time.
+difference in time.  With `pitch`, 43 more bands: single bins of a 4096-sample DFT from 43 to
+500 Hz, where the mel bands are too wide to tell a kit's toms (or kick and floor tom) apart.
 """
 import math
 
@@ -22,6 +23,10 @@ N_MELS = 80
 F_MIN, F_MAX = 30.0, 16000.0
 SPLIT_HZ = 750.0
 WIN_LO, WIN_HI = 2048, 512
+# pitch bands: log power of single bins of a 4096-sample DFT (10.8 Hz apart) from 43 to 500 Hz,
+# where the mel bands are several semitones wide and toms of one kit fall into the same band
+WIN_PITCH = 4096
+PITCH_BINS = np.arange(4, 47)
 LOG_EPS = 1e-9
 
 
@@ -63,8 +68,14 @@ def _dft_kernels(win, bins):
 
 
 class FrontEnd(nn.Module):
-    def __init__(self):
+    def __init__(self, pitch=False):
         super().__init__()
+        self.pitch = pitch
+        self.bands = N_MELS + (len(PITCH_BINS) if pitch else 0)
+        if pitch:
+            p_c, p_s = _dft_kernels(WIN_PITCH, PITCH_BINS)
+            self.register_buffer("pitch_cos", torch.from_numpy(p_c))
+            self.register_buffer("pitch_sin", torch.from_numpy(p_s))
         k_lo, k_hi, m_lo, m_hi = _mel_filters()
         self.n_lo = len(k_lo)
         self.n_hi = len(k_hi)
@@ -78,7 +89,7 @@ class FrontEnd(nn.Module):
         self.register_buffer("mel_hi", torch.from_numpy(m_hi))
 
     def forward(self, audio):
-        """audio [B, n] (n a multiple of 512) -> log-mel [B, 80, n / 512]."""
+        """audio [B, n] (n a multiple of 512) -> log bands [B, bands, n / 512]."""
         x = audio.unsqueeze(1)
         pad = (WIN_LO - HOP) // 2
         re = F.conv1d(x, self.lo_cos, stride=HOP, padding=pad)
@@ -87,8 +98,13 @@ class FrontEnd(nn.Module):
         re = F.conv1d(x, self.hi_cos, stride=HOP)
         im = F.conv1d(x, self.hi_sin, stride=HOP)
         p_hi = re * re + im * im
-        mel = torch.cat([torch.matmul(self.mel_lo, p_lo), torch.matmul(self.mel_hi, p_hi)], dim=1)
-        return torch.log(mel + LOG_EPS)
+        bands = [torch.matmul(self.mel_lo, p_lo), torch.matmul(self.mel_hi, p_hi)]
+        if self.pitch:
+            pad = (WIN_PITCH - HOP) // 2
+            re = F.conv1d(x, self.pitch_cos, stride=HOP, padding=pad)
+            im = F.conv1d(x, self.pitch_sin, stride=HOP, padding=pad)
+            bands.append(re * re + im * im)
+        return torch.log(torch.cat(bands, dim=1) + LOG_EPS)
 
 
 class Block(nn.Module):
@@ -106,13 +122,13 @@ class Stem2d(nn.Module):
     """Frequency-local features: two small 2-D convolutions over (mel, time) that halve the
     mel axis each time, flattened to channels (80 bands -> 20 x 16 channels)."""
 
-    def __init__(self, c1=12, c2=16):
+    def __init__(self, bands, c1=12, c2=16):
         super().__init__()
         self.c1 = nn.Conv2d(2, c1, (5, 3), stride=(2, 1), padding=(2, 1))
         self.b1 = nn.BatchNorm2d(c1)
         self.c2 = nn.Conv2d(c1, c2, (3, 3), stride=(2, 1), padding=(1, 1))
         self.b2 = nn.BatchNorm2d(c2)
-        self.out_channels = c2 * (N_MELS // 4)
+        self.out_channels = c2 * ((bands + 3) // 4)
 
     def forward(self, m, d):
         x = torch.stack([m, d], dim=1)
@@ -201,25 +217,28 @@ FIRST_DILATIONS = (1, 2, 4, 8, 16, 1, 2, 4, 8, 16)  # checkpoints that do not re
 def from_checkpoint(st):
     m = DrumNet(ch=st.get("channels", 128), dilations=tuple(st.get("dilations", FIRST_DILATIONS)),
                 stem=st.get("stem", "1d"), context=st.get("context", False),
-                slots=st.get("slots", 0), read=st.get("read", False), one_tom=st.get("one_tom", False))
+                slots=st.get("slots", 0), read=st.get("read", False), one_tom=st.get("one_tom", False),
+                pitch=st.get("pitch", False))
     m.load_state_dict(st["model"])
     m.eval()
     return m
 
 
 class DrumNet(nn.Module):
-    def __init__(self, ch=128, dilations=FIRST_DILATIONS, stem="1d", context=False, slots=0, read=False, one_tom=False):
+    def __init__(self, ch=128, dilations=FIRST_DILATIONS, stem="1d", context=False, slots=0, read=False, one_tom=False,
+                 pitch=False):
         super().__init__()
         # set after training: one tom class per hit (see one_tom_per_hit)
         self.one_tom = one_tom
         self.dilations = tuple(dilations)
         # the clip context sits halfway, so that the later blocks work with it
         self.context = ClipContext(ch, slots, read) if context else None
-        self.front = FrontEnd()
-        self.norm = nn.BatchNorm1d(N_MELS)
-        self.stem = Stem2d() if stem == "2d" else None
+        self.front = FrontEnd(pitch)
+        bands = self.front.bands
+        self.norm = nn.BatchNorm1d(bands)
+        self.stem = Stem2d(bands) if stem == "2d" else None
         stem_out = self.stem.out_channels if self.stem is not None else 0
-        self.inp = nn.Conv1d(2 * N_MELS + stem_out, ch, 3, padding=1)
+        self.inp = nn.Conv1d(2 * bands + stem_out, ch, 3, padding=1)
         self.inp_bn = nn.BatchNorm1d(ch)
         self.blocks = nn.ModuleList([Block(ch, d) for d in dilations])
         self.out_bn = nn.BatchNorm1d(ch)
@@ -250,7 +269,7 @@ class DrumNet(nn.Module):
                 "dilations": list(self.dilations), "context": self.context is not None,
                 "slots": self.context.slots if self.context is not None else 0,
                 "read": self.context is not None and self.context.read is not None,
-                "one_tom": self.one_tom}
+                "one_tom": self.one_tom, "pitch": self.front.pitch}
 
     def forward_logmel(self, logmel):
         """Training path: raw onset logits and velocity logits."""
