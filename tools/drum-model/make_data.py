@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Make the data sets (deterministic for fixed seeds).
 
-  make_data.py kits               load and cache every kit, print the class mapping
-  make_data.py accomp             render the accompaniment pools
-  make_data.py train [--clips N]  training shards: log-mel features + labels (npz)
-  make_data.py heldout            validation and test clips: WAV + CSV per clip
+  make_data.py kits                         load and cache every kit, print the class mapping
+  make_data.py accomp                       render the accompaniment pools
+  make_data.py train [--clips N] [--pitch]  training shards: log-mel features (with --pitch
+                                            also the pitch bands, in train-pitch/) + labels (npz)
+  make_data.py heldout                      validation and test clips: WAV + CSV per clip
 
 Held-out clips are raw recordings as the plug-in would read them (mono, 44.1 kHz, float
 WAV, not gated or normalised); each has a CSV beside it with the header
