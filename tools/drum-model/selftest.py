@@ -165,21 +165,31 @@ class PitchBands(unittest.TestCase):
 
 
 class OneTomPerHit(unittest.TestCase):
-    def test_only_the_surest_tom_of_a_hit_keeps_its_score(self):
+    def test_only_the_likeliest_tom_of_a_hit_keeps_a_score(self):
         import torch
         from dm.model import one_tom_per_hit, TOM_LOSER_DROP
-        on = torch.full((1, 9, 12), -5.0)
+        on = torch.full((1, 9, 12), -12.0)
         on[0, :, 1] = 3.0                      # every class on one frame: toms compete, the rest not
         on[0, 5, 1] = 4.0
-        on[0, 4, 5], on[0, 6, 6] = 2.0, 2.5    # a frame apart: one hit, the high tom wins
+        on[0, 4, 5], on[0, 6, 6] = 0.5, 1.0    # a frame apart: one hit, the high tom wins
         on[0, 4, 9], on[0, 5, 11] = 2.0, 2.5   # two frames apart: two hits
         out = one_tom_per_hit(on)
         for row, frame in ((4, 1), (6, 1), (4, 5)):
             self.assertEqual(float(out[0, row, frame]), float(on[0, row, frame]) - TOM_LOSER_DROP)
-        for row, frame in ((5, 1), (6, 6), (4, 9), (5, 11)):
-            self.assertEqual(float(out[0, row, frame]), float(on[0, row, frame]))
         for row in (0, 1, 2, 3, 7, 8):
             self.assertTrue(torch.equal(out[0, row], on[0, row]))
+
+        def chance(*logits):
+            p = torch.sigmoid(torch.tensor(logits))
+            return float(1 - torch.prod(1 - p))
+
+        # the winner carries the chance that any tom sounded: the high tom's 0.73 and the low
+        # tom's 0.62 together make 0.90
+        self.assertAlmostEqual(float(torch.sigmoid(out[0, 6, 6])), chance(0.5, 1.0), places=5)
+        self.assertAlmostEqual(float(torch.sigmoid(out[0, 5, 1])), chance(3.0, 4.0, 3.0), places=5)
+        # a tom alone on its hit keeps its own score
+        for row, frame in ((4, 9), (5, 11)):
+            self.assertAlmostEqual(float(out[0, row, frame]), float(on[0, row, frame]), places=4)
 
 
 if __name__ == "__main__":

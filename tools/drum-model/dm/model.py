@@ -203,11 +203,16 @@ TOM_LOSER_DROP = 20.0
 
 def one_tom_per_hit(on):
     """One stroke sounds one tom: where the network calls two or three toms on one hit (within
-    a frame of each other), only the one it is surest of keeps its score (two toms struck
-    together are reported as one). on: onset logits [B, 9, T]."""
+    a frame of each other), only the one it is surest of keeps a score (two toms struck together
+    are reported as one). That score is at least the chance that any tom was struck there,
+    1 - (1 - p_low)(1 - p_mid)(1 - p_high), so a stroke the network splits between two toms, each
+    below its threshold, is still found as the likelier one. on: onset logits [B, 9, T]."""
     toms = on[:, TOMS]
-    nearby = F.max_pool1d(toms, 3, stride=1, padding=1).amax(dim=1, keepdim=True)
-    toms = torch.where(toms >= nearby, toms, toms - TOM_LOSER_DROP)
+    near = F.max_pool1d(toms, 3, stride=1, padding=1)
+    nearby = near.amax(dim=1, keepdim=True)
+    any_tom = (1 - torch.prod(1 - torch.sigmoid(near), dim=1, keepdim=True)).clamp(1e-6, 1 - 1e-6)
+    any_logit = torch.log(any_tom / (1 - any_tom))
+    toms = torch.where(toms >= nearby, torch.maximum(toms, any_logit), toms - TOM_LOSER_DROP)
     return torch.cat([on[:, :TOMS.start], toms, on[:, TOMS.stop:]], dim=1)
 
 
