@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Train the drum network on the training shards (deterministic, checkpoints, resumes).
 
-  train.py [--steps 12000] [--batch 8] [--threads 4] [--context [--slots N [--read]]] [--pitch] [--weight-decay W] [--seed N]
-           [--run NAME]
+  train.py [--steps 12000] [--batch 8] [--threads 4] [--context [--slots N [--read]]] [--pitch] [--context2]
+           [--weight-decay W] [--seed N] [--run NAME]
 
 Checkpoints go to DATA_ROOT/runs/NAME/last.pt every few hundred steps; rerunning the same
 command resumes from there.  The final weights are DATA_ROOT/runs/NAME/final.pt.
@@ -100,6 +100,7 @@ def main():
     ap.add_argument("--slots", type=int, default=0, help="attention pools in the clip context")
     ap.add_argument("--read", action="store_true", help="every frame reads the context's pools by attention")
     ap.add_argument("--pitch", action="store_true", help="pitch bands in the front end (shards made with --pitch)")
+    ap.add_argument("--context2", action="store_true", help="a second clip context before the ninth block")
     ap.add_argument("--weight-decay", type=float, default=1e-4, help="AdamW weight decay")
     ap.add_argument("--no-mask", action="store_true", help="train without frequency masking")
     ap.add_argument("--run", default="main")
@@ -114,7 +115,7 @@ def main():
     steps_per_epoch = n // a.batch
     total = a.steps
     print("clips %d, frames %d, steps %d" % (n, frames, total), flush=True)
-    model = DrumNet(ch=a.channels, stem=a.stem, context=a.context, slots=a.slots, read=a.read, pitch=a.pitch)
+    model = DrumNet(ch=a.channels, stem=a.stem, context=a.context, slots=a.slots, read=a.read, pitch=a.pitch, context2=a.context2)
     opt = torch.optim.AdamW(model.parameters(), lr=a.lr, weight_decay=a.weight_decay)
     step = 0
     ckpt = os.path.join(run_dir, "last.pt")

@@ -223,7 +223,7 @@ def from_checkpoint(st):
     m = DrumNet(ch=st.get("channels", 128), dilations=tuple(st.get("dilations", FIRST_DILATIONS)),
                 stem=st.get("stem", "1d"), context=st.get("context", False),
                 slots=st.get("slots", 0), read=st.get("read", False), one_tom=st.get("one_tom", False),
-                pitch=st.get("pitch", False))
+                pitch=st.get("pitch", False), context2=st.get("context2", False))
     m.load_state_dict(st["model"])
     m.eval()
     return m
@@ -231,8 +231,11 @@ def from_checkpoint(st):
 
 class DrumNet(nn.Module):
     def __init__(self, ch=128, dilations=FIRST_DILATIONS, stem="1d", context=False, slots=0, read=False, one_tom=False,
-                 pitch=False):
+                 pitch=False, context2=False):
         super().__init__()
+        # a second clip context before the ninth block: the last blocks set their finer picture
+        # of each hit against the kit once more
+        self.context2 = ClipContext(ch, slots, read) if context2 else None
         # set after training: one tom class per hit (see one_tom_per_hit)
         self.one_tom = one_tom
         self.dilations = tuple(dilations)
@@ -264,6 +267,8 @@ class DrumNet(nn.Module):
                 # a frame of digital silence has every band at the floor log(LOG_EPS)
                 sounding = (logmel.amax(dim=1, keepdim=True) > SOUNDING_LOG_MEL).to(logmel.dtype)
                 h = self.context(h, sounding)
+            if self.context2 is not None and i == len(self.blocks) - 2:
+                h = self.context2(h, sounding)
             h = b(h)
         h = F.relu(self.out_bn(h))
         return self.onset(h), self.velocity(h)
@@ -274,7 +279,7 @@ class DrumNet(nn.Module):
                 "dilations": list(self.dilations), "context": self.context is not None,
                 "slots": self.context.slots if self.context is not None else 0,
                 "read": self.context is not None and self.context.read is not None,
-                "one_tom": self.one_tom, "pitch": self.front.pitch}
+                "one_tom": self.one_tom, "pitch": self.front.pitch, "context2": self.context2 is not None}
 
     def forward_logmel(self, logmel):
         """Training path: raw onset logits and velocity logits."""
