@@ -123,7 +123,8 @@ class ClipContext(unittest.TestCase):
         # (as the gate leaves it) must not change what the network says about the hits
         import torch
         from dm.model import DrumNet
-        for options in ({}, {"slots": 16, "read": True}, {"slots": 16, "read": True, "pitch": True}):
+        for options in ({}, {"slots": 16, "read": True}, {"slots": 16, "read": True, "pitch": True},
+                        {"slots": 16, "read": True, "pitch": True, "context2": True}):
             with self.subTest(**options):
                 torch.manual_seed(3)
                 model = DrumNet(context=True, **options).double().eval()

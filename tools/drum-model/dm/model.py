@@ -233,14 +233,14 @@ class DrumNet(nn.Module):
     def __init__(self, ch=128, dilations=FIRST_DILATIONS, stem="1d", context=False, slots=0, read=False, one_tom=False,
                  pitch=False, context2=False):
         super().__init__()
-        # a second clip context before the ninth block: the last blocks set their finer picture
-        # of each hit against the kit once more
-        self.context2 = ClipContext(ch, slots, read) if context2 else None
         # set after training: one tom class per hit (see one_tom_per_hit)
         self.one_tom = one_tom
         self.dilations = tuple(dilations)
         # the clip context sits halfway, so that the later blocks work with it
         self.context = ClipContext(ch, slots, read) if context else None
+        # a second one before the ninth block: the last blocks set their finer picture of each
+        # hit against the kit once more
+        self.context2 = ClipContext(ch, slots, read) if context2 else None
         self.front = FrontEnd(pitch)
         bands = self.front.bands
         self.norm = nn.BatchNorm1d(bands)
@@ -262,10 +262,10 @@ class DrumNet(nn.Module):
         d = F.pad(d, (1, 0))
         feats = [m, d] if self.stem is None else [m, d, self.stem(m, d)]
         h = F.relu(self.inp_bn(self.inp(torch.cat(feats, dim=1))))
+        # a frame of digital silence has every band at the floor log(LOG_EPS)
+        sounding = (logmel.amax(dim=1, keepdim=True) > SOUNDING_LOG_MEL).to(logmel.dtype)
         for i, b in enumerate(self.blocks):
             if self.context is not None and i == len(self.blocks) // 2:
-                # a frame of digital silence has every band at the floor log(LOG_EPS)
-                sounding = (logmel.amax(dim=1, keepdim=True) > SOUNDING_LOG_MEL).to(logmel.dtype)
                 h = self.context(h, sounding)
             if self.context2 is not None and i == len(self.blocks) - 2:
                 h = self.context2(h, sounding)
