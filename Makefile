@@ -12,7 +12,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 CCACHE := $(shell command -v ccache 2>/dev/null)
 LAUNCHER := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE))
 
-.PHONY: test demo bootstrap configure build bench model clean
+.PHONY: test demo bootstrap configure build bench model clean format
 
 test: build
 	cd $(BUILD) && xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --timeout 900 -j $(JOBS)
@@ -42,3 +42,7 @@ model:
 
 clean:
 	rm -rf $(BUILD)
+
+# Applies .clang-format to our own sources.
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -24,14 +24,14 @@ public:
         Each decoder reads only some of the fields; the others are carried along. */
     struct Config
     {
-        int lowestNote = 0;                  ///< lowest MIDI note of the decoder's range
-        int highestNote = 0;                 ///< highest MIDI note of the decoder's range
-        bool reservedSwitch1 = false;        ///< read by no decoder
-        bool showPitchBendsDefault = false;  ///< read by no decoder; a profile's default for showing pitch bends
-        float sensitivity = 0.0f;            ///< detection sensitivity 0 .. 1
-        float frameThreshold = 0.0f;         ///< activation level at which a frame counts as sounding
-        float reservedValue = 0.0f;          ///< read by no decoder
-        int minNoteFrames = 0;               ///< minimum note length in frames
+        int lowestNote = 0;                 ///< lowest MIDI note of the decoder's range
+        int highestNote = 0;                ///< highest MIDI note of the decoder's range
+        bool reservedSwitch1 = false;       ///< read by no decoder
+        bool showPitchBendsDefault = false; ///< read by no decoder; a profile's default for showing pitch bends
+        float sensitivity = 0.0f;           ///< detection sensitivity 0 .. 1
+        float frameThreshold = 0.0f;        ///< activation level at which a frame counts as sounding
+        float reservedValue = 0.0f;         ///< read by no decoder
+        int minNoteFrames = 0;              ///< minimum note length in frames
     };
 
     virtual ~APitchActivationsToNotes() = default;
@@ -52,13 +52,15 @@ public:
     /** Decodes the held matrices into a new list, empty when they cannot be decoded. */
     virtual std::shared_ptr<NoteEventList> ConvertToNoteEvents() const = 0;
 
-    int hopSize = 0;                     ///< samples per activation frame
-    float activationSampleRate = 0.0f;   ///< Hz at which frames are counted
+    int hopSize = 0;                   ///< samples per activation frame
+    float activationSampleRate = 0.0f; ///< Hz at which frames are counted
     Config decoderConfig;
 
 protected:
     APitchActivationsToNotes (int hop, float sampleRate, const Config& config)
-        : hopSize (hop), activationSampleRate (sampleRate), decoderConfig (config)
+        : hopSize (hop),
+          activationSampleRate (sampleRate),
+          decoderConfig (config)
     {
     }
 
@@ -75,6 +77,6 @@ protected:
     static bool holdsAllValues (const Block2d<float>& matrix) noexcept
     {
         return matrix.numRows >= 0 && matrix.numCols >= 0
-            && matrix.values.size() == static_cast<size_t> (matrix.numRows) * static_cast<size_t> (matrix.numCols);
+               && matrix.values.size() == static_cast<size_t> (matrix.numRows) * static_cast<size_t> (matrix.numCols);
     }
 };

@@ -69,13 +69,12 @@ void applyHiHatArbitration (std::vector<DecodedEvent>& events, const std::array<
 
         jassert (event.frameIndex >= 0); // decoded frames are never negative
         const auto margin = logit (clampProbability (static_cast<double> (event.onsetStrength)))
-                          - logit (clampProbability (evidence[static_cast<size_t> (event.classIndex)]));
+                            - logit (clampProbability (evidence[static_cast<size_t> (event.classIndex)]));
         hats.push_back ({ event, margin });
         largestFrame = std::max (largestFrame, event.frameIndex);
     }
 
-    std::sort (hats.begin(), hats.end(), [] (const RankedHat& a, const RankedHat& b)
-    {
+    std::sort (hats.begin(), hats.end(), [] (const RankedHat& a, const RankedHat& b) {
         if (a.margin != b.margin)
             return a.margin > b.margin;
         if (a.event.frameIndex != b.event.frameIndex)
@@ -205,8 +204,7 @@ bool DrumDecoder::canDecode() const
         || onsetMatrix->numCols != velocityMatrix->numCols)
         return false;
 
-    return std::all_of (classThresholds.begin(), classThresholds.end(), [] (float threshold)
-    {
+    return std::all_of (classThresholds.begin(), classThresholds.end(), [] (float threshold) {
         return threshold >= kLowestClassThreshold && threshold <= kHighestClassThreshold;
     });
 }
@@ -226,8 +224,7 @@ void DrumDecoder::decodeClass (int classIndex, std::vector<uint8_t>& frameMask, 
         for (const int frame : frames)
             ranked.emplace_back (onset[frame], frame);
 
-        std::sort (ranked.begin(), ranked.end(), [] (const auto& a, const auto& b)
-        {
+        std::sort (ranked.begin(), ranked.end(), [] (const auto& a, const auto& b) {
             return a.first != b.first ? a.first > b.first : a.second < b.second;
         });
 
@@ -246,10 +243,10 @@ void DrumDecoder::decodeClass (int classIndex, std::vector<uint8_t>& frameMask, 
         }
 
         // Kept hits lie at least the gap apart, so no mask ever covers a kept frame.
-        frames.erase (std::remove_if (frames.begin(), frames.end(), [&frameMask] (int frame)
-        {
-            return frameMask[static_cast<size_t> (frame)] != kFrameKept;
-        }), frames.end());
+        frames.erase (std::remove_if (frames.begin(), frames.end(), [&frameMask] (int frame) {
+                          return frameMask[static_cast<size_t> (frame)] != kFrameKept;
+                      }),
+                      frames.end());
     }
 
     for (const int frame : frames)
@@ -283,8 +280,7 @@ std::shared_ptr<NoteEventList> DrumDecoder::ConvertToNoteEvents() const
     if (hiHatArbitration == 1)
         applyHiHatArbitration (events, DrumTranscription::getEvidenceThresholds (classThresholds));
 
-    std::sort (events.begin(), events.end(), [] (const DecodedEvent& a, const DecodedEvent& b)
-    {
+    std::sort (events.begin(), events.end(), [] (const DecodedEvent& a, const DecodedEvent& b) {
         if (a.timeSeconds != b.timeSeconds)
             return a.timeSeconds < b.timeSeconds;
         if (a.classIndex != b.classIndex)

@@ -10,10 +10,10 @@
 /** One decoded drum hit, before it becomes a note. */
 struct DecodedEvent
 {
-    int classIndex = 0;           ///< drum class, 0 .. 8
-    int frameIndex = 0;           ///< onset frame
-    double timeSeconds = 0.0;     ///< frame time plus the class's latency offset, never below 0
-    float onsetStrength = 0.0f;   ///< the onset activation at the frame
+    int classIndex = 0;         ///< drum class, 0 .. 8
+    int frameIndex = 0;         ///< onset frame
+    double timeSeconds = 0.0;   ///< frame time plus the class's latency offset, never below 0
+    float onsetStrength = 0.0f; ///< the onset activation at the frame
 };
 
 /** A hi-hat hit with its margin over the evidence threshold of its class, in logits. */
@@ -80,10 +80,10 @@ public:
     static float getDetectionThreshold (float classThreshold, float sensitivity);
 
     std::array<float, DrumTranscription::kNumClasses> classThresholds;
-    bool ghostNoteFilter = true;        ///< drop snare hits that are quiet and not clearly detected
-    float minNoteLength = 0.01f;        ///< seconds every note lasts
+    bool ghostNoteFilter = true; ///< drop snare hits that are quiet and not clearly detected
+    float minNoteLength = 0.01f; ///< seconds every note lasts
     double clipLengthSeconds = 0.0;
-    int hiHatArbitration = 1;           ///< 1 switches the hi-hat arbitration on, any other value off
+    int hiHatArbitration = 1; ///< 1 switches the hi-hat arbitration on, any other value off
     std::shared_ptr<Block2d<float>> onsetMatrix;
     std::shared_ptr<Block2d<float>> velocityMatrix;
 

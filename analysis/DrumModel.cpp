@@ -55,9 +55,9 @@ bool isActivationSchema (Ort::ConstTensorTypeAndShapeInfo info)
 
     const auto shape = info.GetShape();
     return shape.size() == 3
-        && (shape[0] == 1 || shape[0] == kFreeDimension)
-        && shape[1] == DrumModel::kNumClasses
-        && shape[2] == kFreeDimension;
+           && (shape[0] == 1 || shape[0] == kFreeDimension)
+           && shape[1] == DrumModel::kNumClasses
+           && shape[2] == kFreeDimension;
 }
 
 float clampToUnit (float value) noexcept

@@ -27,7 +27,7 @@ public:
     using Activations = std::map<std::string, std::shared_ptr<Block2d<float>>>;
 
     static constexpr int kNumClasses = 9;
-    static constexpr int kHopSize = 512;          ///< samples per activation frame
+    static constexpr int kHopSize = 512;           ///< samples per activation frame
     static constexpr double kSampleRate = 44100.0; ///< the rate the network expects
 
     /** Makes the options: the terminate flag clear, initializers in the device allocator,

@@ -3,7 +3,7 @@
 #include "LyraxResourcesConfig.h"
 
 #if LYRAX_HAS_EMBEDDED_DRUM_MODEL
- #include "LyraxBinaryData.h"
+#include "LyraxBinaryData.h"
 #endif
 
 DrumModelResource DrumModelResource::embedded()

@@ -164,12 +164,12 @@ void DrumProcessingAlgorithm::CancelProcessing()
 
 //==============================================================================
 std::shared_ptr<AAudioToPitch::OutputResults> DrumProcessingAlgorithm::ComputeMidi (LyraxAnalysisCallbacks* callbacks,
-                                                                                     juce::int64 startSample,
-                                                                                     juce::int64 numSamples,
-                                                                                     double sampleRate,
-                                                                                     unsigned int numChannels,
-                                                                                     const InstrumentProfile*,
-                                                                                     bool)
+                                                                                    juce::int64 startSample,
+                                                                                    juce::int64 numSamples,
+                                                                                    double sampleRate,
+                                                                                    unsigned int numChannels,
+                                                                                    const InstrumentProfile*,
+                                                                                    bool)
 {
     if (callbacks == nullptr || numSamples <= 0 || startSample < 0 || numChannels == 0 || ! modelLoaded
         || ! (sampleRate > 0.0))
@@ -182,10 +182,10 @@ std::shared_ptr<AAudioToPitch::OutputResults> DrumProcessingAlgorithm::ComputeMi
 }
 
 std::shared_ptr<AAudioToPitch::OutputResults> DrumProcessingAlgorithm::transcribe (LyraxAnalysisCallbacks& callbacks,
-                                                                                    juce::int64 startSample,
-                                                                                    juce::int64 numSamples,
-                                                                                    double sampleRate,
-                                                                                    unsigned int numChannels)
+                                                                                   juce::int64 startSample,
+                                                                                   juce::int64 numSamples,
+                                                                                   double sampleRate,
+                                                                                   unsigned int numChannels)
 {
     if (numSamples > kLargestRange)
     {

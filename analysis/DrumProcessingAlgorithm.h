@@ -20,7 +20,7 @@ class DrumProcessingAlgorithm : public LyraxProcessingAlgorithm
 {
 public:
     static constexpr juce::int64 kLargestRange = (juce::int64 (1) << 28) - 1; ///< samples
-    static constexpr size_t kShortestSignal = 2049; ///< mono samples at 44100 Hz
+    static constexpr size_t kShortestSignal = 2049;                           ///< mono samples at 44100 Hz
 
     /** `modelFile` (may be empty) is used instead of `embeddedModel` when its SHA-256
         digest is the embedded model's expected one. `sensitivity` is clamped to [0, 1];

@@ -9,11 +9,11 @@
 namespace DrumSignalConditioning
 {
 constexpr size_t kGateBlockSize = 512;
-constexpr double kGateOpenLevel = 0.001;   ///< block RMS relative to the peak (−60 dB)
-constexpr int kGateOpenBlocks = 2;         ///< consecutive loud blocks that open the gate
-constexpr int kGateCloseBlocks = 3;        ///< consecutive quiet blocks that close it
-constexpr int kGateLongestBridgedGap = 2;  ///< inactive blocks between regions that are filled
-constexpr size_t kGateLongestFade = 128;   ///< samples of the linear fade at a region's edge
+constexpr double kGateOpenLevel = 0.001;  ///< block RMS relative to the peak (−60 dB)
+constexpr int kGateOpenBlocks = 2;        ///< consecutive loud blocks that open the gate
+constexpr int kGateCloseBlocks = 3;       ///< consecutive quiet blocks that close it
+constexpr int kGateLongestBridgedGap = 2; ///< inactive blocks between regions that are filled
+constexpr size_t kGateLongestFade = 128;  ///< samples of the linear fade at a region's edge
 
 constexpr size_t kLoudnessWindow = 4410;   ///< 0.1 s
 constexpr double kSilentWindowRms = 0.001; ///< windows below this are not measured

@@ -76,8 +76,7 @@ bool OVF_Decoder::canDecode() const
     if (! holdsAllValues (*onsetMatrix) || ! holdsAllValues (*noteMatrix) || ! holdsAllValues (*velocityMatrix))
         return false;
 
-    const auto sameShape = [this] (const Block2d<float>& matrix)
-    {
+    const auto sameShape = [this] (const Block2d<float>& matrix) {
         return matrix.numRows == onsetMatrix->numRows && matrix.numCols == onsetMatrix->numCols;
     };
 
@@ -116,8 +115,7 @@ void OVF_Decoder::measureLength (std::vector<Candidate>& candidates, size_t inde
     const float* note = noteMatrix->getRow (candidate.row);
 
     // The scan ends at the next candidate on the row, or at the end of the matrix.
-    const auto limitFrom = [&] (size_t next)
-    {
+    const auto limitFrom = [&] (size_t next) {
         return next < candidates.size() && candidates[next].row == candidate.row ? candidates[next].startFrame : frames;
     };
 
@@ -177,8 +175,7 @@ std::shared_ptr<NoteEventList> OVF_Decoder::ConvertToNoteEvents() const
         if (! candidates[i].absorbed)
             measureLength (candidates, i);
 
-    notes->reserve (static_cast<size_t> (std::count_if (candidates.begin(), candidates.end(), [] (const Candidate& candidate)
-    {
+    notes->reserve (static_cast<size_t> (std::count_if (candidates.begin(), candidates.end(), [] (const Candidate& candidate) {
         return candidate.lengthFrames >= kShortestNoteFrames;
     })));
 

@@ -56,7 +56,7 @@ private:
         float onset = 0.0f;
         float velocity = 0.0f;
         int lengthFrames = 0;
-        bool absorbed = false;   ///< swallowed by an earlier, stronger note on its row
+        bool absorbed = false; ///< swallowed by an earlier, stronger note on its row
     };
 
     bool canDecode() const;

@@ -8,7 +8,8 @@
 #include <stdexcept>
 
 SimpleSpeexResampler::SimpleSpeexResampler (double inRate, double outRate)
-    : inputRate (inRate), outputRate (outRate)
+    : inputRate (inRate),
+      outputRate (outRate)
 {
     const auto in = static_cast<spx_uint32_t> (inputRate);
     const auto out = static_cast<spx_uint32_t> (outputRate);

@@ -106,9 +106,9 @@ void SpectrogramBlock2d::renderMatrixToImage()
 
                 const float clamped = juce::jlimit (0.0f, 1.0f, value);
                 const float squared = clamped * clamped;
-                const int alpha = squared <= 0.0f ? 0
-                                : squared >= 1.0f ? 255
-                                : static_cast<int> (std::lround (255.0f * squared));
+                const int alpha = squared <= 0.0f   ? 0
+                                  : squared >= 1.0f ? 255
+                                                    : static_cast<int> (std::lround (255.0f * squared));
                 pixels.setPixelColour (frame, imageRow, colour.withAlpha (static_cast<juce::uint8> (alpha)));
             }
         }

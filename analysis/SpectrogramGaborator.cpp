@@ -33,10 +33,10 @@ bool isUsable (const float* samples, int count, double sampleRate, int bandsPerO
                double referenceFrequency, float shiftSemitones)
 {
     return count >= 0 && (samples != nullptr || count == 0)
-        && std::isfinite (sampleRate) && sampleRate > 0.0
-        && bandsPerOctave >= 1 && timeStep >= 1
-        && std::isfinite (referenceFrequency) && referenceFrequency > 0.0
-        && std::isfinite (shiftSemitones);
+           && std::isfinite (sampleRate) && sampleRate > 0.0
+           && bandsPerOctave >= 1 && timeStep >= 1
+           && std::isfinite (referenceFrequency) && referenceFrequency > 0.0
+           && std::isfinite (shiftSemitones);
 }
 } // namespace
 
@@ -260,8 +260,8 @@ void SpectrogramGaborator::computeMidiNotesPerBin (int firstRenderedBand, int ro
         // The low-pass band (0 Hz) and rows past the last band have no note; the
         // logarithm would be minus infinity there.
         notes[static_cast<size_t> (row)] = frequency > 0.0
-            ? static_cast<int> (std::lround ((std::log2 (static_cast<float> (frequency)) - log2Reference) * 12.0f + 69.0f))
-            : std::numeric_limits<int>::min();
+                                               ? static_cast<int> (std::lround ((std::log2 (static_cast<float> (frequency)) - log2Reference) * 12.0f + 69.0f))
+                                               : std::numeric_limits<int>::min();
     }
     setMidiNotesPerBin (std::move (notes));
 }

@@ -1,7 +1,8 @@
 #include "analysis/ViewableLayer.h"
 
 ViewableLayer::ViewableLayer (const juce::String& layerName, juce::Colour colour)
-    : name (layerName), baseColour (colour)
+    : name (layerName),
+      baseColour (colour)
 {
 }
 

@@ -44,19 +44,19 @@ public:
     virtual void ChangeStartEndTime (double start, double end);
     virtual void ChangeSubsectionStartEndTime (double start, double end);
 
-    const juce::String& GetName() const noexcept          { return name; }
-    juce::Colour GetBaseColor() const noexcept            { return baseColour; }
-    double GetStartTime() const noexcept                  { return startTime; }
-    double GetEndTime() const noexcept                    { return endTime; }
-    double GetSubsectionStartTime() const noexcept        { return subsectionStartTime; }
-    double GetSubsectionEndTime() const noexcept          { return subsectionEndTime; }
+    const juce::String& GetName() const noexcept { return name; }
+    juce::Colour GetBaseColor() const noexcept { return baseColour; }
+    double GetStartTime() const noexcept { return startTime; }
+    double GetEndTime() const noexcept { return endTime; }
+    double GetSubsectionStartTime() const noexcept { return subsectionStartTime; }
+    double GetSubsectionEndTime() const noexcept { return subsectionEndTime; }
 
 protected:
     ViewableLayer (const juce::String& layerName, juce::Colour colour);
     ViewableLayer (const ViewableLayer&) = default;
     ViewableLayer& operator= (const ViewableLayer&) = delete;
 
-    void setMidiNotesPerBin (std::vector<int> notes)      { midiNotesPerBin = std::move (notes); }
+    void setMidiNotesPerBin (std::vector<int> notes) { midiNotesPerBin = std::move (notes); }
 
 private:
     juce::String name;

@@ -47,7 +47,11 @@ const std::array<int, 9> threeFold { 0, 1, 2, 2, -1, -1, -1, -1, -1 };
 
 struct Counts
 {
-    explicit Counts (size_t classes) : tp (classes), fp (classes), fn (classes) {}
+    explicit Counts (size_t classes)
+        : tp (classes),
+          fp (classes),
+          fn (classes)
+    {}
     std::vector<long> tp, fp, fn;
 };
 
@@ -125,8 +129,12 @@ void printTable (const char* title, const std::vector<Clip>& clips, const std::a
         const auto b = prf (narrow.tp[c], narrow.fp[c], narrow.fn[c]);
         std::printf ("  %-10s %6ld refs  %.3f  %.3f  %.3f           %.3f  %.3f  %.3f\n", names[c],
                      wide.tp[c] + wide.fn[c], a.precision, a.recall, a.f, b.precision, b.recall, b.f);
-        tp50 += wide.tp[c]; fp50 += wide.fp[c]; fn50 += wide.fn[c];
-        tp25 += narrow.tp[c]; fp25 += narrow.fp[c]; fn25 += narrow.fn[c];
+        tp50 += wide.tp[c];
+        fp50 += wide.fp[c];
+        fn50 += wide.fn[c];
+        tp25 += narrow.tp[c];
+        fp25 += narrow.fp[c];
+        fn25 += narrow.fn[c];
     }
     const auto a = prf (tp50, fp50, fn50);
     const auto b = prf (tp25, fp25, fn25);

@@ -59,8 +59,7 @@ int main()
         DrumMidi::MappingStore store (folder);
         const auto reload = millisecondsOf ([&] { store.Reload(); }, 10);
 
-        const auto save = millisecondsOf ([&]
-        {
+        const auto save = millisecondsOf ([&] {
             auto edited = *DrumMidi::MappingStore::find (store.getState(), "user.0");
             ++edited.notes[0];
             std::string savedId;
@@ -77,8 +76,7 @@ int main()
         const auto json = largestImport (sameName);
         std::vector<std::string> ids;
         juce::Result result = juce::Result::ok();
-        const auto import = millisecondsOf ([&]
-        {
+        const auto import = millisecondsOf ([&] {
             result = store.ImportUserPresets (json, DrumMidi::MappingStore::ImportConflict::importAsCopies, ids);
         });
 

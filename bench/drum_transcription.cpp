@@ -86,11 +86,11 @@ std::vector<std::vector<float>> makeDrums()
         for (size_t i = 0; i < 12000 && start + i < kNumFrames; ++i)
         {
             const auto t = static_cast<float> (i) / static_cast<float> (kSourceRate);
-            float sample = 0.15f * noise (random) * std::exp (-t * 120.0f);                                  // hi-hat
+            float sample = 0.15f * noise (random) * std::exp (-t * 120.0f); // hi-hat
             if (beat)
-                sample += 0.8f * std::sin (2.0f * juce::MathConstants<float>::pi * 55.0f * t) * std::exp (-t * 18.0f);   // kick
+                sample += 0.8f * std::sin (2.0f * juce::MathConstants<float>::pi * 55.0f * t) * std::exp (-t * 18.0f); // kick
             if (backbeat)
-                sample += 0.5f * noise (random) * std::exp (-t * 25.0f);                                   // snare
+                sample += 0.5f * noise (random) * std::exp (-t * 25.0f); // snare
             channels[0][start + i] += sample;
             channels[1][start + i] += 0.9f * sample;
         }
@@ -106,7 +106,9 @@ std::vector<std::vector<float>> makeDrums()
 class MemoryCallbacks : public LyraxAnalysisCallbacks
 {
 public:
-    explicit MemoryCallbacks (const std::vector<std::vector<float>>& audio) : channels (audio) {}
+    explicit MemoryCallbacks (const std::vector<std::vector<float>>& audio)
+        : channels (audio)
+    {}
 
     void notifyAnalysisProgressStarted() override {}
     void notifyAnalysisProgressUpdated (float) override {}
@@ -176,15 +178,13 @@ int main (int argc, char** argv)
     if (! drumModel.validateModelContract())
         return 1;
 
-    const auto read = measure (CLOCK_THREAD_CPUTIME_ID, [&]
-    {
+    const auto read = measure (CLOCK_THREAD_CPUTIME_ID, [&] {
         mono.resize (kNumFrames);
         LyraxAlgoHelpers::readMixedToMono (callbacks, 0, static_cast<juce::int64> (kNumFrames), 2, 0.5f, mono.data());
     });
 
     SimpleSpeexResampler resampler (kSourceRate, DrumModel::kSampleRate);
-    const auto resample = measure (CLOCK_THREAD_CPUTIME_ID, [&]
-    {
+    const auto resample = measure (CLOCK_THREAD_CPUTIME_ID, [&] {
         resampled.clear();
         resampled.reserve (resampler.getOutputLength (mono.size()) + DrumModel::kHopSize);
         resampler.process (mono.data(), mono.size(), resampled);
@@ -192,8 +192,7 @@ int main (int argc, char** argv)
     const auto clipLengthSecs = static_cast<double> (resampled.size()) / DrumModel::kSampleRate;
 
     std::vector<float> signal;
-    const auto condition = measure (CLOCK_THREAD_CPUTIME_ID, [&]
-    {
+    const auto condition = measure (CLOCK_THREAD_CPUTIME_ID, [&] {
         signal = resampled;
         DrumSignalConditioning::applyGate (signal.data(), signal.size());
         DrumSignalConditioning::normaliseLoudness (signal.data(), signal.size());
@@ -202,8 +201,7 @@ int main (int argc, char** argv)
 
     const auto inference = measure (CLOCK_THREAD_CPUTIME_ID, [&] { drumModel.runInference (signal, activations); });
 
-    const auto decode = measure (CLOCK_THREAD_CPUTIME_ID, [&]
-    {
+    const auto decode = measure (CLOCK_THREAD_CPUTIME_ID, [&] {
         DrumDecoder decoder (0.5f, DrumTranscription::kDefaultClassThresholds, clipLengthSecs);
         decoder.SetActivations (activations);
         notes = decoder.ConvertToNoteEvents();
@@ -226,8 +224,7 @@ int main (int argc, char** argv)
         return 1;
 
     std::shared_ptr<AAudioToPitch::OutputResults> results;
-    const auto whole = measure (CLOCK_PROCESS_CPUTIME_ID, [&]
-    {
+    const auto whole = measure (CLOCK_PROCESS_CPUTIME_ID, [&] {
         results = algorithm.ComputeMidi (&callbacks, 0, static_cast<juce::int64> (kNumFrames), kSourceRate, 2, nullptr, false);
     });
 

@@ -4,8 +4,8 @@ namespace DrumMidi
 {
 namespace
 {
-const char* const tooLargeMessage = "The mapping file is larger than 1 MiB.";
-const char* const tooDeepMessage = "The mapping file is nested deeper than 32 levels.";
+    const char* const tooLargeMessage = "The mapping file is larger than 1 MiB.";
+    const char* const tooDeepMessage = "The mapping file is nested deeper than 32 levels.";
 } // namespace
 
 juce::Result BoundedJson::readFile (const juce::File& file, juce::String& text)

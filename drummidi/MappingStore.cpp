@@ -15,39 +15,39 @@ namespace DrumMidi
 {
 namespace
 {
-constexpr int reloadLockTimeoutMilliseconds = 100;
+    constexpr int reloadLockTimeoutMilliseconds = 100;
 
-// The lock names of the stores alive in this process. A second store on one folder
-// would open the lock file again, and closing either descriptor drops the fcntl lock
-// of both, so it is a programming error.
-class LiveLockNames
-{
-public:
-    static bool add (const juce::String& name)
+    // The lock names of the stores alive in this process. A second store on one folder
+    // would open the lock file again, and closing either descriptor drops the fcntl lock
+    // of both, so it is a programming error.
+    class LiveLockNames
     {
-        const std::lock_guard<std::mutex> guard (mutex());
-        return names().insert (name).second;
-    }
+    public:
+        static bool add (const juce::String& name)
+        {
+            const std::lock_guard<std::mutex> guard (mutex());
+            return names().insert (name).second;
+        }
 
-    static void remove (const juce::String& name)
-    {
-        const std::lock_guard<std::mutex> guard (mutex());
-        names().erase (name);
-    }
+        static void remove (const juce::String& name)
+        {
+            const std::lock_guard<std::mutex> guard (mutex());
+            names().erase (name);
+        }
 
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex instance;
-        return instance;
-    }
+    private:
+        static std::mutex& mutex()
+        {
+            static std::mutex instance;
+            return instance;
+        }
 
-    static std::set<juce::String>& names()
-    {
-        static std::set<juce::String> instance;
-        return instance;
-    }
-};
+        static std::set<juce::String>& names()
+        {
+            static std::set<juce::String> instance;
+            return instance;
+        }
+    };
 } // namespace
 
 MappingStore::MappingStore (juce::File folderToUse, std::unique_ptr<MappingFileSystem> fileSystemToUse)

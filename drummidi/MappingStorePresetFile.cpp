@@ -14,86 +14,86 @@ namespace DrumMidi
 {
 namespace
 {
-// The keys of the nine drum classes in a preset's "notes", in class order.
-const std::array<const char*, kNumDrumClasses> classKeys { "kick", "snare", "closed_hi_hat", "open_hi_hat",
-                                                          "low_tom", "mid_tom", "high_tom", "crash", "ride" };
+    // The keys of the nine drum classes in a preset's "notes", in class order.
+    const std::array<const char*, kNumDrumClasses> classKeys { "kick", "snare", "closed_hi_hat", "open_hi_hat",
+                                                               "low_tom", "mid_tom", "high_tom", "crash", "ride" };
 
-const juce::String userIdPrefix ("user.");
+    const juce::String userIdPrefix ("user.");
 
-// A preset name becomes at most this many characters of its file name...
-constexpr int maxFileNameCharacters = 128;
-// ...and the whole file name stays within the file system's limit of 255 bytes.
-constexpr int maxFileNameBytes = 255;
-const juce::String presetFileExtension (".json");
+    // A preset name becomes at most this many characters of its file name...
+    constexpr int maxFileNameCharacters = 128;
+    // ...and the whole file name stays within the file system's limit of 255 bytes.
+    constexpr int maxFileNameBytes = 255;
+    const juce::String presetFileExtension (".json");
 
-bool isInteger (const juce::var& value)
-{
-    return value.isInt() || value.isInt64();
-}
+    bool isInteger (const juce::var& value)
+    {
+        return value.isInt() || value.isInt64();
+    }
 
-bool isIntegerInRange (const juce::var& value, juce::int64 lowest, juce::int64 highest)
-{
-    if (! isInteger (value))
-        return false;
+    bool isIntegerInRange (const juce::var& value, juce::int64 lowest, juce::int64 highest)
+    {
+        if (! isInteger (value))
+            return false;
 
-    const auto number = static_cast<juce::int64> (value);
-    return number >= lowest && number <= highest;
-}
+        const auto number = static_cast<juce::int64> (value);
+        return number >= lowest && number <= highest;
+    }
 
-// Drops whole code points from the end until the UTF-8 form fits in maxBytes.
-juce::String cutToBytes (juce::String text, size_t maxBytes)
-{
-    while (text.getNumBytesAsUTF8() > maxBytes)
-        text = text.dropLastCharacters (1);
+    // Drops whole code points from the end until the UTF-8 form fits in maxBytes.
+    juce::String cutToBytes (juce::String text, size_t maxBytes)
+    {
+        while (text.getNumBytesAsUTF8() > maxBytes)
+            text = text.dropLastCharacters (1);
 
-    return text;
-}
+        return text;
+    }
 
-// getChildFile takes a name beginning with '~' for a home folder; a leading "./" keeps
-// every name inside the folder.
-juce::File childOf (const juce::File& folder, const juce::String& fileName)
-{
-    return folder.getChildFile ("./" + fileName);
-}
-// Reads one preset file and appends its preset to `fresh` when it is valid there;
-// `readIds` holds the ids read so far. A file of the older all-in-one layout is
-// skipped: ok, and nothing appended.
-juce::Result readPresetFile (const juce::File& file, MappingStore::State& fresh, std::set<std::string>& readIds)
-{
-    juce::String text;
-    if (auto result = BoundedJson::readFile (file, text); result.failed())
-        return result;
+    // getChildFile takes a name beginning with '~' for a home folder; a leading "./" keeps
+    // every name inside the folder.
+    juce::File childOf (const juce::File& folder, const juce::String& fileName)
+    {
+        return folder.getChildFile ("./" + fileName);
+    }
+    // Reads one preset file and appends its preset to `fresh` when it is valid there;
+    // `readIds` holds the ids read so far. A file of the older all-in-one layout is
+    // skipped: ok, and nothing appended.
+    juce::Result readPresetFile (const juce::File& file, MappingStore::State& fresh, std::set<std::string>& readIds)
+    {
+        juce::String text;
+        if (auto result = BoundedJson::readFile (file, text); result.failed())
+            return result;
 
-    juce::var root;
-    if (auto result = BoundedJson::parse (text, root); result.failed())
-        return result;
+        juce::var root;
+        if (auto result = BoundedJson::parse (text, root); result.failed())
+            return result;
 
-    const auto schemaVersion = root.getProperty ("schemaVersion", {});
-    if (! isInteger (schemaVersion) || static_cast<juce::int64> (schemaVersion) != 1)
-        return juce::Result::fail ("Unsupported mapping schema.");
+        const auto schemaVersion = root.getProperty ("schemaVersion", {});
+        if (! isInteger (schemaVersion) || static_cast<juce::int64> (schemaVersion) != 1)
+            return juce::Result::fail ("Unsupported mapping schema.");
 
-    if (! root.hasProperty ("preset") && root.getProperty ("userPresets", {}).isArray()
-        && root.getProperty ("activeByProduct", {}).getDynamicObject() != nullptr)
+        if (! root.hasProperty ("preset") && root.getProperty ("userPresets", {}).isArray()
+            && root.getProperty ("activeByProduct", {}).getDynamicObject() != nullptr)
+            return juce::Result::ok();
+
+        Mapping mapping;
+        if (auto result = MappingStore::decodePreset (root.getProperty ("preset", {}), mapping); result.failed())
+            return result;
+
+        // As validating the presets read so far with this one appended: an id that is not a
+        // user id, or one taken by an earlier file, is refused.
+        MappingStore::State alone;
+        alone.mappings.push_back (mapping);
+        if (auto result = MappingStore::validateState (alone); result.failed())
+            return result;
+
+        if (! readIds.insert (mapping.id).second)
+            return juce::Result::fail ("Duplicate mapping ID: " + toJuceString (mapping.id));
+
+        fresh.files[mapping.id] = file;
+        fresh.mappings.push_back (std::move (mapping));
         return juce::Result::ok();
-
-    Mapping mapping;
-    if (auto result = MappingStore::decodePreset (root.getProperty ("preset", {}), mapping); result.failed())
-        return result;
-
-    // As validating the presets read so far with this one appended: an id that is not a
-    // user id, or one taken by an earlier file, is refused.
-    MappingStore::State alone;
-    alone.mappings.push_back (mapping);
-    if (auto result = MappingStore::validateState (alone); result.failed())
-        return result;
-
-    if (! readIds.insert (mapping.id).second)
-        return juce::Result::fail ("Duplicate mapping ID: " + toJuceString (mapping.id));
-
-    fresh.files[mapping.id] = file;
-    fresh.mappings.push_back (std::move (mapping));
-    return juce::Result::ok();
-}
+    }
 } // namespace
 
 //==============================================================================
@@ -220,8 +220,7 @@ juce::Result MappingStore::read (State& fresh, juce::StringArray& warnings) cons
         return juce::Result::fail ("Mapping folder is not a directory: " + folder.getFullPathName());
 
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*.json");
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-               { return a.getFileName().compare (b.getFileName()) < 0; });
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
 
     std::set<std::string> readIds;
     for (const auto& file : files)
@@ -234,7 +233,7 @@ juce::Result MappingStore::read (State& fresh, juce::StringArray& warnings) cons
 juce::File MappingStore::fileForSave (const State& presets, const Mapping& mapping) const
 {
     if (const auto* existing = find (presets, mapping.id); existing != nullptr && ! existing->builtIn
-                                                          && existing->name == mapping.name)
+                                                           && existing->name == mapping.name)
         if (const auto file = presets.files.find (mapping.id); file != presets.files.end())
             return file->second;
 

@@ -17,122 +17,122 @@ namespace DrumMidi
 {
 namespace
 {
-constexpr int transactionLockTimeoutMilliseconds = 3000;
+    constexpr int transactionLockTimeoutMilliseconds = 3000;
 
-// A hidden sibling of `target` that cannot match the "*.json" pattern of the reader.
-juce::File stagingFile (const juce::File& target)
-{
-    return target.getSiblingFile (".drum-midi-" + juce::Uuid().toString() + ".tmp");
-}
-
-// One file that a transaction writes or deletes, with what is needed to put it back.
-struct Change
-{
-    juce::File target;
-    std::unique_ptr<juce::TemporaryFile> staged; // empty for a deletion; deletes its file when destroyed
-    juce::MemoryBlock targetBytes;               // the target's exact bytes before the transaction
-    bool targetExisted = false;
-    juce::File previousFile;                     // the preset's old file when its file name changes
-    juce::MemoryBlock previousBytes;
-    bool previousMoved = false;
-};
-
-juce::String presetJsonLine (const Mapping& mapping)
-{
-    return juce::JSON::toString (MappingStore::encodePreset (mapping), true);
-}
-
-// The bytes of a preset file: UTF-8 without a byte-order mark, CRLF line breaks.
-juce::MemoryBlock presetFileBytes (const Mapping& mapping)
-{
-    auto* root = new juce::DynamicObject();
-    root->setProperty ("schemaVersion", 1);
-    root->setProperty ("preset", MappingStore::encodePreset (mapping));
-
-    juce::MemoryOutputStream output;
-    output.writeText (juce::JSON::toString (juce::var (root), false), false, false, "\r\n");
-    return output.getMemoryBlock();
-}
-
-// Writes `bytes` into `file` through a fresh staging file and an atomic replace.
-bool restoreFile (MappingFileSystem& fileSystem, const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    const juce::TemporaryFile staged (file, stagingFile (file));
-    return fileSystem.writeFile (staged.getFile(), bytes) && fileSystem.replaceWithStaged (staged);
-}
-
-// Puts back what the changes up to and including `failed` did, last first.
-void undo (MappingFileSystem& fileSystem, std::vector<Change>& changes, size_t failed)
-{
-    for (auto index = failed + 1; index-- > 0;)
+    // A hidden sibling of `target` that cannot match the "*.json" pattern of the reader.
+    juce::File stagingFile (const juce::File& target)
     {
-        auto& change = changes[index];
+        return target.getSiblingFile (".drum-midi-" + juce::Uuid().toString() + ".tmp");
+    }
 
-        if (change.previousMoved)
+    // One file that a transaction writes or deletes, with what is needed to put it back.
+    struct Change
+    {
+        juce::File target;
+        std::unique_ptr<juce::TemporaryFile> staged; // empty for a deletion; deletes its file when destroyed
+        juce::MemoryBlock targetBytes;               // the target's exact bytes before the transaction
+        bool targetExisted = false;
+        juce::File previousFile; // the preset's old file when its file name changes
+        juce::MemoryBlock previousBytes;
+        bool previousMoved = false;
+    };
+
+    juce::String presetJsonLine (const Mapping& mapping)
+    {
+        return juce::JSON::toString (MappingStore::encodePreset (mapping), true);
+    }
+
+    // The bytes of a preset file: UTF-8 without a byte-order mark, CRLF line breaks.
+    juce::MemoryBlock presetFileBytes (const Mapping& mapping)
+    {
+        auto* root = new juce::DynamicObject();
+        root->setProperty ("schemaVersion", 1);
+        root->setProperty ("preset", MappingStore::encodePreset (mapping));
+
+        juce::MemoryOutputStream output;
+        output.writeText (juce::JSON::toString (juce::var (root), false), false, false, "\r\n");
+        return output.getMemoryBlock();
+    }
+
+    // Writes `bytes` into `file` through a fresh staging file and an atomic replace.
+    bool restoreFile (MappingFileSystem& fileSystem, const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        const juce::TemporaryFile staged (file, stagingFile (file));
+        return fileSystem.writeFile (staged.getFile(), bytes) && fileSystem.replaceWithStaged (staged);
+    }
+
+    // Puts back what the changes up to and including `failed` did, last first.
+    void undo (MappingFileSystem& fileSystem, std::vector<Change>& changes, size_t failed)
+    {
+        for (auto index = failed + 1; index-- > 0;)
         {
-            if (! fileSystem.renameFile (change.target, change.previousFile))
+            auto& change = changes[index];
+
+            if (change.previousMoved)
             {
-                juce::Logger::writeToLog ("Could not undo mapping rename: " + change.target.getFullPathName());
-                continue;
+                if (! fileSystem.renameFile (change.target, change.previousFile))
+                {
+                    juce::Logger::writeToLog ("Could not undo mapping rename: " + change.target.getFullPathName());
+                    continue;
+                }
+
+                if (! restoreFile (fileSystem, change.previousFile, change.previousBytes))
+                    juce::Logger::writeToLog ("Could not restore mapping file: " + change.previousFile.getFullPathName());
             }
 
-            if (! restoreFile (fileSystem, change.previousFile, change.previousBytes))
-                juce::Logger::writeToLog ("Could not restore mapping file: " + change.previousFile.getFullPathName());
+            const bool restored = change.targetExisted ? restoreFile (fileSystem, change.target, change.targetBytes)
+                                                       : fileSystem.deleteFile (change.target);
+            if (! restored)
+                juce::Logger::writeToLog ("Could not restore mapping file: " + change.target.getFullPathName());
+        }
+    }
+
+    // Names compare as JUCE's equalsIgnoreCase compares them, character by character through
+    // towupper: two names are equal ignoring case exactly when their keys are equal.
+    juce::String nameKey (const std::string& name)
+    {
+        return toJuceString (name).trim().toUpperCase();
+    }
+
+    // Only presets that are new or renamed must have a name of their own, so two presets
+    // that already share a name on disk can still be saved. `namesBefore` holds each
+    // preset's trimmed lower-case name as it was read.
+    juce::Result checkNamesAreUnique (const MappingStore::State& working, const std::map<std::string, juce::String>& namesBefore)
+    {
+        std::set<juce::String> builtInNames;
+        for (const auto& builtIn : BuiltInMappings())
+            builtInNames.insert (nameKey (builtIn.name));
+
+        std::multimap<juce::String, const std::string*> idsByName;
+        for (const auto& mapping : working.mappings)
+            idsByName.emplace (nameKey (mapping.name), &mapping.id);
+
+        for (const auto& mapping : working.mappings)
+        {
+            const auto name = toJuceString (mapping.name);
+
+            if (const auto previous = namesBefore.find (mapping.id);
+                previous != namesBefore.end() && previous->second == name.trim().toLowerCase())
+                continue;
+
+            const auto key = nameKey (mapping.name);
+            bool taken = builtInNames.count (key) > 0;
+
+            const auto [first, last] = idsByName.equal_range (key);
+            for (auto other = first; other != last && ! taken; ++other)
+                taken = *other->second != mapping.id;
+
+            if (taken)
+                return juce::Result::fail ("Mapping names must be unique: " + name);
         }
 
-        const bool restored = change.targetExisted ? restoreFile (fileSystem, change.target, change.targetBytes)
-                                                   : fileSystem.deleteFile (change.target);
-        if (! restored)
-            juce::Logger::writeToLog ("Could not restore mapping file: " + change.target.getFullPathName());
+        return juce::Result::ok();
     }
-}
-
-// Names compare as JUCE's equalsIgnoreCase compares them, character by character through
-// towupper: two names are equal ignoring case exactly when their keys are equal.
-juce::String nameKey (const std::string& name)
-{
-    return toJuceString (name).trim().toUpperCase();
-}
-
-// Only presets that are new or renamed must have a name of their own, so two presets
-// that already share a name on disk can still be saved. `namesBefore` holds each
-// preset's trimmed lower-case name as it was read.
-juce::Result checkNamesAreUnique (const MappingStore::State& working, const std::map<std::string, juce::String>& namesBefore)
-{
-    std::set<juce::String> builtInNames;
-    for (const auto& builtIn : BuiltInMappings())
-        builtInNames.insert (nameKey (builtIn.name));
-
-    std::multimap<juce::String, const std::string*> idsByName;
-    for (const auto& mapping : working.mappings)
-        idsByName.emplace (nameKey (mapping.name), &mapping.id);
-
-    for (const auto& mapping : working.mappings)
-    {
-        const auto name = toJuceString (mapping.name);
-
-        if (const auto previous = namesBefore.find (mapping.id);
-            previous != namesBefore.end() && previous->second == name.trim().toLowerCase())
-            continue;
-
-        const auto key = nameKey (mapping.name);
-        bool taken = builtInNames.count (key) > 0;
-
-        const auto [first, last] = idsByName.equal_range (key);
-        for (auto other = first; other != last && ! taken; ++other)
-            taken = *other->second != mapping.id;
-
-        if (taken)
-            return juce::Result::fail ("Mapping names must be unique: " + name);
-    }
-
-    return juce::Result::ok();
-}
 } // namespace
 
 //==============================================================================
 std::optional<MappingStore::SaveConflict> MappingStore::findSaveConflict (const State& fresh, const Mapping& mapping,
-                                                                           bool saveAsNew) const
+                                                                          bool saveAsNew) const
 {
     juce::File ownFile;
     if (! saveAsNew)
@@ -147,7 +147,7 @@ std::optional<MappingStore::SaveConflict> MappingStore::findSaveConflict (const 
 
     if (! saveAsNew)
         if (const auto* existing = find (fresh, mapping.id); existing != nullptr && ! existing->builtIn
-                                                              && toJuceString (existing->name).equalsIgnoreCase (name))
+                                                             && toJuceString (existing->name).equalsIgnoreCase (name))
             return std::nullopt;
 
     for (const auto& other : fresh.mappings)

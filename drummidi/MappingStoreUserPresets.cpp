@@ -15,116 +15,116 @@ namespace DrumMidi
 {
 namespace
 {
-constexpr int maxRevision = std::numeric_limits<int>::max();
+    constexpr int maxRevision = std::numeric_limits<int>::max();
 
-// Copy names are "<name> (n)" with n from 2 up to this, at most 128 characters long.
-constexpr int lastCopyNumber = 10000;
-constexpr int maxCopyNameLength = 128;
+    // Copy names are "<name> (n)" with n from 2 up to this, at most 128 characters long.
+    constexpr int lastCopyNumber = 10000;
+    constexpr int maxCopyNameLength = 128;
 
-std::string newUserId()
-{
-    return "user." + juce::Uuid().toString().toStdString();
-}
-
-juce::String presetJsonLine (const Mapping& mapping)
-{
-    return juce::JSON::toString (MappingStore::encodePreset (mapping), true);
-}
-
-Mapping* findUserMapping (MappingStore::State& state, const std::string& id)
-{
-    for (auto& mapping : state.mappings)
-        if (mapping.id == id)
-            return &mapping;
-
-    return nullptr;
-}
-
-const Mapping* findUserMappingWithFile (const MappingStore::State& state, const juce::File& file)
-{
-    for (const auto& mapping : state.mappings)
-        if (const auto own = state.files.find (mapping.id); own != state.files.end() && own->second == file)
-            return &mapping;
-
-    return nullptr;
-}
-
-juce::Result revisionLimitReached()
-{
-    return juce::Result::fail ("Mapping revision limit reached.");
-}
-
-// Gives imported copies free names. A name is taken when the file it would be saved to
-// exists, when a built-in has it, or when a preset of the state has it or would be saved
-// to the same file (names compared ignoring case as JUCE's equalsIgnoreCase does,
-// through towupper). During one import names only ever become taken, so each imported
-// name remembers the copy number it reached, and a file full of presets of one name
-// costs no more than one of distinct names.
-class CopyNamer
-{
-public:
-    CopyNamer (const MappingStore& storeToAsk, const MappingStore::State& stateToName)
-        : store (storeToAsk), state (stateToName)
+    std::string newUserId()
     {
-        for (const auto& builtIn : BuiltInMappings())
-            names.insert (nameKey (builtIn.name));
-
-        for (const auto& mapping : state.mappings)
-            take (mapping);
+        return "user." + juce::Uuid().toString().toStdString();
     }
 
-    // Leaves the preset's name if it is free, else gives it the first free copy name.
-    juce::Result name (Mapping& preset)
+    juce::String presetJsonLine (const Mapping& mapping)
     {
-        if (! isTaken (preset))
-            return juce::Result::ok();
+        return juce::JSON::toString (MappingStore::encodePreset (mapping), true);
+    }
 
-        const auto importedName = toJuceString (preset.name);
-        auto& copyNumber = nextCopyNumber.emplace (importedName, 2).first->second;
+    Mapping* findUserMapping (MappingStore::State& state, const std::string& id)
+    {
+        for (auto& mapping : state.mappings)
+            if (mapping.id == id)
+                return &mapping;
 
-        for (;; ++copyNumber)
+        return nullptr;
+    }
+
+    const Mapping* findUserMappingWithFile (const MappingStore::State& state, const juce::File& file)
+    {
+        for (const auto& mapping : state.mappings)
+            if (const auto own = state.files.find (mapping.id); own != state.files.end() && own->second == file)
+                return &mapping;
+
+        return nullptr;
+    }
+
+    juce::Result revisionLimitReached()
+    {
+        return juce::Result::fail ("Mapping revision limit reached.");
+    }
+
+    // Gives imported copies free names. A name is taken when the file it would be saved to
+    // exists, when a built-in has it, or when a preset of the state has it or would be saved
+    // to the same file (names compared ignoring case as JUCE's equalsIgnoreCase does,
+    // through towupper). During one import names only ever become taken, so each imported
+    // name remembers the copy number it reached, and a file full of presets of one name
+    // costs no more than one of distinct names.
+    class CopyNamer
+    {
+    public:
+        CopyNamer (const MappingStore& storeToAsk, const MappingStore::State& stateToName)
+            : store (storeToAsk),
+              state (stateToName)
         {
-            if (copyNumber > lastCopyNumber)
-                return juce::Result::fail ("Cannot find an available copy name. Rename the mapping before importing.");
+            for (const auto& builtIn : BuiltInMappings())
+                names.insert (nameKey (builtIn.name));
 
-            const auto suffix = " (" + juce::String (copyNumber) + ")";
-            preset.name = (importedName.substring (0, maxCopyNameLength - suffix.length()) + suffix).toStdString();
+            for (const auto& mapping : state.mappings)
+                take (mapping);
+        }
 
+        // Leaves the preset's name if it is free, else gives it the first free copy name.
+        juce::Result name (Mapping& preset)
+        {
             if (! isTaken (preset))
                 return juce::Result::ok();
+
+            const auto importedName = toJuceString (preset.name);
+            auto& copyNumber = nextCopyNumber.emplace (importedName, 2).first->second;
+
+            for (;; ++copyNumber)
+            {
+                if (copyNumber > lastCopyNumber)
+                    return juce::Result::fail ("Cannot find an available copy name. Rename the mapping before importing.");
+
+                const auto suffix = " (" + juce::String (copyNumber) + ")";
+                preset.name = (importedName.substring (0, maxCopyNameLength - suffix.length()) + suffix).toStdString();
+
+                if (! isTaken (preset))
+                    return juce::Result::ok();
+            }
         }
-    }
 
-    // Marks the name and file of a preset added to the state as taken.
-    void take (const Mapping& mapping)
-    {
-        names.insert (nameKey (mapping.name));
-        files.insert (store.fileForSave (state, mapping));
-    }
+        // Marks the name and file of a preset added to the state as taken.
+        void take (const Mapping& mapping)
+        {
+            names.insert (nameKey (mapping.name));
+            files.insert (store.fileForSave (state, mapping));
+        }
 
-private:
-    static juce::String nameKey (const std::string& name) { return toJuceString (name).toUpperCase(); }
+    private:
+        static juce::String nameKey (const std::string& name) { return toJuceString (name).toUpperCase(); }
 
-    bool isTaken (const Mapping& preset) const
-    {
-        const auto file = store.fileForSave (state, preset);
-        return file.exists() || names.count (nameKey (preset.name)) > 0 || files.count (file) > 0;
-    }
+        bool isTaken (const Mapping& preset) const
+        {
+            const auto file = store.fileForSave (state, preset);
+            return file.exists() || names.count (nameKey (preset.name)) > 0 || files.count (file) > 0;
+        }
 
-    const MappingStore& store;
-    const MappingStore::State& state;
-    std::set<juce::String> names;
-    std::set<juce::File> files;
-    std::map<juce::String, int> nextCopyNumber;
-};
+        const MappingStore& store;
+        const MappingStore::State& state;
+        std::set<juce::String> names;
+        std::set<juce::File> files;
+        std::map<juce::String, int> nextCopyNumber;
+    };
 } // namespace
 
 //==============================================================================
 juce::Result MappingStore::SaveUserPreset (Mapping mapping, std::string& savedId, const Mapping* basis,
                                            const SaveConflict* confirmed, bool saveAsNew)
 {
-    return transact ([&] (State& fresh) -> juce::Result
-    {
+    return transact ([&] (State& fresh) -> juce::Result {
         auto saved = mapping;
         saved.name = toJuceString (saved.name).trim().toStdString();
 
@@ -191,7 +191,7 @@ juce::Result MappingStore::SaveUserPreset (Mapping mapping, std::string& savedId
         savedId = saved.id;
         return juce::Result::ok();
     },
-    confirmed);
+                     confirmed);
 }
 
 //==============================================================================
@@ -230,8 +230,7 @@ juce::Result MappingStore::ImportUserPresets (const juce::String& json, ImportCo
 
     std::vector<std::string> ids;
 
-    const auto result = transact ([&] (State& fresh) -> juce::Result
-    {
+    const auto result = transact ([&] (State& fresh) -> juce::Result {
         ids.clear();
         CopyNamer copyNamer (*this, fresh);
 
@@ -271,7 +270,7 @@ juce::Result MappingStore::ImportUserPresets (const juce::String& json, ImportCo
 
         return juce::Result::ok();
     },
-    nullptr);
+                                  nullptr);
 
     if (result.wasOk())
         importedIds = std::move (ids);

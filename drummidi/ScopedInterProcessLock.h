@@ -10,7 +10,8 @@ class ScopedInterProcessLock
 {
 public:
     ScopedInterProcessLock (juce::InterProcessLock& lockToEnter, int timeoutMilliseconds)
-        : lock (lockToEnter), entered (lockToEnter.enter (timeoutMilliseconds))
+        : lock (lockToEnter),
+          entered (lockToEnter.enter (timeoutMilliseconds))
     {
     }
 

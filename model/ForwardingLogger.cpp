@@ -6,15 +6,15 @@ namespace lyrax
 {
 namespace
 {
-// juce::Logger::logMessage is protected; a member pointer taken through a derived class
-// reaches it on any logger.
-struct LoggerAccess : juce::Logger
-{
-    static void pass (juce::Logger& logger, const juce::String& message)
+    // juce::Logger::logMessage is protected; a member pointer taken through a derived class
+    // reaches it on any logger.
+    struct LoggerAccess : juce::Logger
     {
-        (logger.*(&LoggerAccess::logMessage)) (message);
-    }
-};
+        static void pass (juce::Logger& logger, const juce::String& message)
+        {
+            (logger.*(&LoggerAccess::logMessage)) (message);
+        }
+    };
 } // namespace
 
 ForwardingLogger::ForwardingLogger (juce::Logger* previous)

@@ -25,14 +25,14 @@ constexpr int kGapFrames = 1;
 constexpr float kTimeOffsetSecs = 0.012f; // added to every decoded note time
 } // namespace
 
-int LyraxDerodDisplayGeometry::GetNumSamplesAtStartToPad() const  { return kPaddingSamples; }
-double LyraxDerodDisplayGeometry::GetAudioSampleRate() const       { return kSampleRate; }
+int LyraxDerodDisplayGeometry::GetNumSamplesAtStartToPad() const { return kPaddingSamples; }
+double LyraxDerodDisplayGeometry::GetAudioSampleRate() const { return kSampleRate; }
 int LyraxDerodDisplayGeometry::GetNumFrequencyBins (int binsPerSemitone) const { return kSemitones * binsPerSemitone; }
-int LyraxDerodDisplayGeometry::GetNumSemitones() const             { return kSemitones; }
-int LyraxDerodDisplayGeometry::GetHopSamples() const               { return kHopSamples; }
-double LyraxDerodDisplayGeometry::GetBaseFreq() const              { return kLowestFrequency; }
-double LyraxDerodDisplayGeometry::GetFrameDurationSecs() const     { return kHopSamples / kSampleRate; }
-bool LyraxDerodDisplayGeometry::AreSpectrogramsTransposed() const  { return false; }
+int LyraxDerodDisplayGeometry::GetNumSemitones() const { return kSemitones; }
+int LyraxDerodDisplayGeometry::GetHopSamples() const { return kHopSamples; }
+double LyraxDerodDisplayGeometry::GetBaseFreq() const { return kLowestFrequency; }
+double LyraxDerodDisplayGeometry::GetFrameDurationSecs() const { return kHopSamples / kSampleRate; }
+bool LyraxDerodDisplayGeometry::AreSpectrogramsTransposed() const { return false; }
 
 double LyraxDerodDisplayGeometry::GetFrequencyForBin (int binsPerSemitone, int bin) const
 {

@@ -54,9 +54,9 @@ public:
     /** The analysis parameter an onPitchAlgoParamChanged notification reports. */
     enum class AlgoParamId : int
     {
-        NoteStart = 1,      ///< the sensitivity
-        Profile = 6,        ///< the instrument profile; its name travels as the text
-        ShowPitchBends = 7  ///< the pitch-bend display
+        NoteStart = 1,     ///< the sensitivity
+        Profile = 6,       ///< the instrument profile; its name travels as the text
+        ShowPitchBends = 7 ///< the pitch-bend display
     };
 
     /** The document parameter an onOtherParamChanged notification reports. */
@@ -70,8 +70,8 @@ public:
         their saved notes. */
     enum class NoteResultsOrigin : int
     {
-        Analysed = 0,  ///< a finished analysis, or a clone of one
-        Restored = 1   ///< read back from saved state
+        Analysed = 0, ///< a finished analysis, or a clone of one
+        Restored = 1  ///< read back from saved state
     };
 
     //==============================================================================
@@ -373,7 +373,7 @@ private:
     juce::ValueTree getGroup (int index) const;
     void notifyGroupAdded (int index);
     void setNotifyingLevel (int index, const juce::Identifier& property, float value, float minimum, float maximum,
-                             void (Listener::*notification) (juce::String, float));
+                            void (Listener::*notification) (juce::String, float));
 
     AnalysisResults findResults (const AnalysisKey& key);
     bool areResultsCurrent (const AAudioToPitch::OutputResults* results, int index) const;

@@ -98,8 +98,7 @@ void PitchModel::SetState (const juce::ValueTree& savedTree, bool reserved, cons
 
     state.setProperty (IDs::MidiEditMode, savedOr (savedTree, IDs::MidiEditMode, false), nullptr);
     const auto midiEditMode = static_cast<bool> (state.getProperty (IDs::MidiEditMode));
-    listeners.call ([&] (Listener& l)
-    {
+    listeners.call ([&] (Listener& l) {
         l.onOtherParamChanged (OtherParamId::MidiEditMode, midiEditMode ? 1.0f : 0.0f, {});
     });
 

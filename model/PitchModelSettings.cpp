@@ -11,10 +11,14 @@ const juce::Identifier& layerProperty (PitchModel::LayerType layer)
 {
     switch (layer)
     {
-        case PitchModel::LayerType::Spectrogram: return IDs::ShowSpectrogram;
-        case PitchModel::LayerType::Notes:       return IDs::ShowNotes;
-        case PitchModel::LayerType::Midi:        return IDs::ShowMidi;
-        case PitchModel::LayerType::Onsets:      return IDs::ShowOnsets;
+        case PitchModel::LayerType::Spectrogram:
+            return IDs::ShowSpectrogram;
+        case PitchModel::LayerType::Notes:
+            return IDs::ShowNotes;
+        case PitchModel::LayerType::Midi:
+            return IDs::ShowMidi;
+        case PitchModel::LayerType::Onsets:
+            return IDs::ShowOnsets;
     }
 
     jassertfalse; // not a layer

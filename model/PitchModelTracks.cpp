@@ -79,8 +79,7 @@ void PitchModel::notifyGroupAdded (int index)
     const auto audioVolume = GetAudioPlayVolume (index);
     const auto audioPan = GetAudioPlayPan (index);
 
-    listeners.call ([&] (Listener& l)
-    {
+    listeners.call ([&] (Listener& l) {
         l.onGroupAdded (track, displayName, colour, showSpectrogram, showNotes, showMidi, algorithm, profile,
                         playAudio, playMidi, midiVolume, midiPan, audioVolume, audioPan);
     });
@@ -111,16 +110,16 @@ juce::Colour PitchModel::GetColorForGroup (int index) const
 }
 
 //==============================================================================
-bool PitchModel::IsShowingSpectrogram (int index) const   { return getGroupPropertyBool (index, IDs::ShowSpectrogram); }
-bool PitchModel::IsShowingNotes (int index) const         { return getGroupPropertyBool (index, IDs::ShowNotes); }
-bool PitchModel::IsShowingMidi (int index) const          { return getGroupPropertyBool (index, IDs::ShowMidi); }
-bool PitchModel::IsPlayAudioEnabled (int index) const     { return getGroupPropertyBool (index, IDs::PlayAudio); }
-bool PitchModel::IsPlayMidiEnabled (int index) const      { return getGroupPropertyBool (index, IDs::PlayMidi); }
-bool PitchModel::GetNotesEdited (int index) const         { return getGroupPropertyBool (index, IDs::NotesEdited); }
-float PitchModel::GetMidiPlayVolume (int index) const     { return getGroupPropertyFloat (index, IDs::MidiVol); }
-float PitchModel::GetMidiPlayPan (int index) const        { return getGroupPropertyFloat (index, IDs::MidiPan); }
-float PitchModel::GetAudioPlayVolume (int index) const    { return getGroupPropertyFloat (index, IDs::AudioPlayVol); }
-float PitchModel::GetAudioPlayPan (int index) const       { return getGroupPropertyFloat (index, IDs::AudioPlayPan); }
+bool PitchModel::IsShowingSpectrogram (int index) const { return getGroupPropertyBool (index, IDs::ShowSpectrogram); }
+bool PitchModel::IsShowingNotes (int index) const { return getGroupPropertyBool (index, IDs::ShowNotes); }
+bool PitchModel::IsShowingMidi (int index) const { return getGroupPropertyBool (index, IDs::ShowMidi); }
+bool PitchModel::IsPlayAudioEnabled (int index) const { return getGroupPropertyBool (index, IDs::PlayAudio); }
+bool PitchModel::IsPlayMidiEnabled (int index) const { return getGroupPropertyBool (index, IDs::PlayMidi); }
+bool PitchModel::GetNotesEdited (int index) const { return getGroupPropertyBool (index, IDs::NotesEdited); }
+float PitchModel::GetMidiPlayVolume (int index) const { return getGroupPropertyFloat (index, IDs::MidiVol); }
+float PitchModel::GetMidiPlayPan (int index) const { return getGroupPropertyFloat (index, IDs::MidiPan); }
+float PitchModel::GetAudioPlayVolume (int index) const { return getGroupPropertyFloat (index, IDs::AudioPlayVol); }
+float PitchModel::GetAudioPlayPan (int index) const { return getGroupPropertyFloat (index, IDs::AudioPlayPan); }
 
 //==============================================================================
 void PitchModel::SetPlayAudio (int index, bool on)
@@ -134,7 +133,7 @@ void PitchModel::SetPlayAudio (int index, bool on)
 }
 
 void PitchModel::setNotifyingLevel (int index, const juce::Identifier& property, float value, float minimum,
-                                     float maximum, void (Listener::*notification) (juce::String, float))
+                                    float maximum, void (Listener::*notification) (juce::String, float))
 {
     if (! isValidIndex (index) || std::isnan (value))
         return;

@@ -149,7 +149,8 @@ double PlayHeadState::GetDisplayPlayheadTime() const
     if (! hostTime.has_value() && displaySnapshot)
         snapshot = displaySnapshot();
 
-    cache.seconds = hostTime.has_value() ? *hostTime : snapshot.has_value() ? snapshot->seconds : timeInSeconds.load();
+    cache.seconds = hostTime.has_value() ? *hostTime : snapshot.has_value() ? snapshot->seconds
+                                                                            : timeInSeconds.load();
     cache.snapshotPlaying = snapshot.has_value() && snapshot->playing;
     cache.fromSnapshot = snapshot.has_value();
 

@@ -58,11 +58,11 @@ public:
     struct DisplayTimeCache
     {
         double seconds = 0.0;
-        bool snapshotPlaying = false; // the playing flag of the snapshot last used
-        bool fromSnapshot = false;    // whether the last computation used a snapshot
+        bool snapshotPlaying = false;                                // the playing flag of the snapshot last used
+        bool fromSnapshot = false;                                   // whether the last computation used a snapshot
         std::optional<lyrax::DisplayTransportSnapshot> lastSnapshot; // last announced
-        std::uint64_t sequence = 0;   // number of snapshot announcements made
-        std::atomic<bool> needsRefresh { true }; // while false, queries return seconds
+        std::uint64_t sequence = 0;                                  // number of snapshot announcements made
+        std::atomic<bool> needsRefresh { true };                     // while false, queries return seconds
     };
 
     /** Shared with every posted notification: the state clears `owner` under the mutex

@@ -142,10 +142,17 @@ void ViewModel::setZoom (double factor)
     double reference = 0.0;
     switch (zoomRefPoint)
     {
-        case zoomAtPlayHead: reference = playHead.GetDisplayPlayheadTime(); break;
-        case zoomAtVisibleStart: reference = visibleRange.getStart(); break;
-        case zoomAtVisibleCentre: reference = visibleRange.getStart() + visibleRange.getLength() / 2.0; break;
-        default: break;
+        case zoomAtPlayHead:
+            reference = playHead.GetDisplayPlayheadTime();
+            break;
+        case zoomAtVisibleStart:
+            reference = visibleRange.getStart();
+            break;
+        case zoomAtVisibleCentre:
+            reference = visibleRange.getStart() + visibleRange.getLength() / 2.0;
+            break;
+        default:
+            break;
     }
 
     const auto totalEnd = totalRange.getEnd();

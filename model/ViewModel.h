@@ -81,10 +81,10 @@ public:
     juce::Range<float> hostSelectedRange;
     int autoScrollMode = 1; // 1 page, 2 continuous, anything else none
     ZoomRefPoint zoomRefPoint = zoomAtVisibleCentre;
-    int mouseWheelAction = 1;       // 0 zoom, 1 scroll, from the "MouseWheelAction" setting
-    double pageLeadFraction = 0.1;  // share of the width left before the play head after a page turn
-    double pageTurnFraction = 0.9;  // share of the width the play head may reach before the page turns
-    float followFraction = 0.5f;    // place of the play head in the width in continuous mode
+    int mouseWheelAction = 1;      // 0 zoom, 1 scroll, from the "MouseWheelAction" setting
+    double pageLeadFraction = 0.1; // share of the width left before the play head after a page turn
+    double pageTurnFraction = 0.9; // share of the width the play head may reach before the page turns
+    float followFraction = 0.5f;   // place of the play head in the width in continuous mode
     lyrax::OrderedListenerList<Listener> listeners;
 
 private:

@@ -16,35 +16,35 @@ namespace lyrax
 {
 namespace
 {
-using Clock = std::chrono::steady_clock;
-using Batch = std::vector<std::pair<juce::String, FileSystemWatcher::FileSystemEvent>>;
+    using Clock = std::chrono::steady_clock;
+    using Batch = std::vector<std::pair<juce::String, FileSystemWatcher::FileSystemEvent>>;
 
-juce::String lastErrorText()
-{
-    return juce::String (std::strerror (errno));
-}
+    juce::String lastErrorText()
+    {
+        return juce::String (std::strerror (errno));
+    }
 
-// The events we ask for. Closing a file after writing is left out: a write already
-// reports a modification, and a file created empty then reads as created.
-constexpr uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+    // The events we ask for. Closing a file after writing is left out: a write already
+    // reports a modification, and a file created empty then reads as created.
+    constexpr uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 
-bool eventFromMask (uint32_t mask, FileSystemWatcher::FileSystemEvent& event)
-{
-    if ((mask & IN_CREATE) != 0)
-        event = FileSystemWatcher::fileCreated;
-    else if ((mask & IN_DELETE) != 0)
-        event = FileSystemWatcher::fileDeleted;
-    else if ((mask & IN_MOVED_FROM) != 0)
-        event = FileSystemWatcher::fileRenamedOldName;
-    else if ((mask & IN_MOVED_TO) != 0)
-        event = FileSystemWatcher::fileRenamedNewName;
-    else if ((mask & (IN_MODIFY | IN_ATTRIB)) != 0)
-        event = FileSystemWatcher::fileUpdated;
-    else
-        return false;
+    bool eventFromMask (uint32_t mask, FileSystemWatcher::FileSystemEvent& event)
+    {
+        if ((mask & IN_CREATE) != 0)
+            event = FileSystemWatcher::fileCreated;
+        else if ((mask & IN_DELETE) != 0)
+            event = FileSystemWatcher::fileDeleted;
+        else if ((mask & IN_MOVED_FROM) != 0)
+            event = FileSystemWatcher::fileRenamedOldName;
+        else if ((mask & IN_MOVED_TO) != 0)
+            event = FileSystemWatcher::fileRenamedNewName;
+        else if ((mask & (IN_MODIFY | IN_ATTRIB)) != 0)
+            event = FileSystemWatcher::fileUpdated;
+        else
+            return false;
 
-    return true;
-}
+        return true;
+    }
 } // namespace
 
 // Carries batches from the worker thread to the message thread. The watcher clears
@@ -187,12 +187,11 @@ private:
         if (batch.empty())
             return;
 
-        juce::MessageManager::callAsync ([target = delivery, dir = folder, events = std::move (batch)]
-                                         {
-                                             const std::lock_guard<std::mutex> lock (target->lock);
-                                             if (target->watcher != nullptr)
-                                                 target->watcher->deliver (dir, events);
-                                         });
+        juce::MessageManager::callAsync ([target = delivery, dir = folder, events = std::move (batch)] {
+            const std::lock_guard<std::mutex> lock (target->lock);
+            if (target->watcher != nullptr)
+                target->watcher->deliver (dir, events);
+        });
     }
 
     const int inotifyFd;

@@ -5,9 +5,9 @@ namespace lyrax
 juce::File productDataRoot()
 {
     auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-   #if JUCE_MAC
+#if JUCE_MAC
     appData = appData.getChildFile ("Application Support");
-   #endif
+#endif
     return appData.getChildFile ("ZodivodOruri");
 }
 

@@ -8,14 +8,18 @@ struct ScopedMessageBox::State
     bool dismissedByOwner = false;
 };
 
-ScopedMessageBox::ScopedMessageBox (std::shared_ptr<State> stateToHold) : state (std::move (stateToHold)) {}
+ScopedMessageBox::ScopedMessageBox (std::shared_ptr<State> stateToHold)
+    : state (std::move (stateToHold))
+{}
 
 ScopedMessageBox::~ScopedMessageBox()
 {
     close();
 }
 
-ScopedMessageBox::ScopedMessageBox (ScopedMessageBox&& other) noexcept : state (std::move (other.state)) {}
+ScopedMessageBox::ScopedMessageBox (ScopedMessageBox&& other) noexcept
+    : state (std::move (other.state))
+{}
 
 ScopedMessageBox& ScopedMessageBox::operator= (ScopedMessageBox&& other) noexcept
 {
@@ -76,8 +80,7 @@ ScopedMessageBox showScopedAsync (const juce::MessageBoxOptions& options, std::f
     state->window = window.get();
 
     auto onFinished = [weakState = std::weak_ptr<ScopedMessageBox::State> (state),
-                       callback = std::move (callback)] (int answer)
-    {
+                       callback = std::move (callback)] (int answer) {
         const auto held = weakState.lock();
         if (held == nullptr || held->dismissedByOwner)
             return;
@@ -93,17 +96,17 @@ ScopedMessageBox showScopedAsync (const juce::MessageBoxOptions& options, std::f
 
 namespace
 {
-juce::MessageBoxOptions makeOptions (juce::MessageBoxIconType iconType,
-                                     const juce::String& title,
-                                     const juce::String& message,
-                                     juce::Component* associatedComponent)
-{
-    return juce::MessageBoxOptions()
-        .withIconType (iconType)
-        .withTitle (title)
-        .withMessage (message)
-        .withAssociatedComponent (associatedComponent);
-}
+    juce::MessageBoxOptions makeOptions (juce::MessageBoxIconType iconType,
+                                         const juce::String& title,
+                                         const juce::String& message,
+                                         juce::Component* associatedComponent)
+    {
+        return juce::MessageBoxOptions()
+            .withIconType (iconType)
+            .withTitle (title)
+            .withMessage (message)
+            .withAssociatedComponent (associatedComponent);
+    }
 } // namespace
 
 juce::MessageBoxOptions makeOptionsYesNo (juce::MessageBoxIconType iconType, const juce::String& title,

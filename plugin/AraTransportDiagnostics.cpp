@@ -13,50 +13,50 @@ namespace lyrax
 {
 namespace
 {
-constexpr int traceSchema = 1;
-constexpr int streamBufferBytes = 32768;
-constexpr const char* productName = "Lyrax Dizud";
-constexpr const char* productVersion = "1.0.00";
-constexpr const char* buildDateAndTime = __DATE__ " " __TIME__;
+    constexpr int traceSchema = 1;
+    constexpr int streamBufferBytes = 32768;
+    constexpr const char* productName = "Lyrax Dizud";
+    constexpr const char* productVersion = "1.0.00";
+    constexpr const char* buildDateAndTime = __DATE__ " " __TIME__;
 
-int processId()
-{
-    return static_cast<int> (getpid());
-}
+    int processId()
+    {
+        return static_cast<int> (getpid());
+    }
 
-juce::String hexIdentity (const void* object)
-{
-    return "0x" + juce::String::toHexString (static_cast<juce::pointer_sized_int> (reinterpret_cast<std::uintptr_t> (object)));
-}
+    juce::String hexIdentity (const void* object)
+    {
+        return "0x" + juce::String::toHexString (static_cast<juce::pointer_sized_int> (reinterpret_cast<std::uintptr_t> (object)));
+    }
 
-// Local time with milliseconds and the offset from UTC, e.g. 2024-05-01T14:03:09.250+02:00.
-juce::String isoTimestamp (const juce::Time& time)
-{
-    char text[64];
-    const double seconds = time.getSeconds() + time.getMilliseconds() / 1000.0;
-    std::snprintf (text, sizeof (text), "%04d-%02d-%02dT%02d:%02d:%06.03f", time.getYear(), time.getMonth() + 1,
-                   time.getDayOfMonth(), time.getHours(), time.getMinutes(), seconds);
+    // Local time with milliseconds and the offset from UTC, e.g. 2024-05-01T14:03:09.250+02:00.
+    juce::String isoTimestamp (const juce::Time& time)
+    {
+        char text[64];
+        const double seconds = time.getSeconds() + time.getMilliseconds() / 1000.0;
+        std::snprintf (text, sizeof (text), "%04d-%02d-%02dT%02d:%02d:%06.03f", time.getYear(), time.getMonth() + 1,
+                       time.getDayOfMonth(), time.getHours(), time.getMinutes(), seconds);
 
-    const int offsetMinutes = time.getUTCOffsetSeconds() / 60;
-    if (offsetMinutes == 0)
-        return juce::String (text) + "Z";
+        const int offsetMinutes = time.getUTCOffsetSeconds() / 60;
+        if (offsetMinutes == 0)
+            return juce::String (text) + "Z";
 
-    // The sign is written on its own so that an offset of less than an hour keeps it.
-    char offset[16];
-    std::snprintf (offset, sizeof (offset), "%c%02d:%02d", offsetMinutes < 0 ? '-' : '+',
-                   std::abs (offsetMinutes) / 60, std::abs (offsetMinutes) % 60);
-    return juce::String (text) + juce::String (offset);
-}
+        // The sign is written on its own so that an offset of less than an hour keeps it.
+        char offset[16];
+        std::snprintf (offset, sizeof (offset), "%c%02d:%02d", offsetMinutes < 0 ? '-' : '+',
+                       std::abs (offsetMinutes) / 60, std::abs (offsetMinutes) % 60);
+        return juce::String (text) + juce::String (offset);
+    }
 
-// JSON has no infinities or NaN: they are written as strings.
-juce::var jsonNumber (double value)
-{
-    if (std::isnan (value))
-        return "nan";
-    if (std::isinf (value))
-        return value > 0 ? "inf" : "-inf";
-    return value;
-}
+    // JSON has no infinities or NaN: they are written as strings.
+    juce::var jsonNumber (double value)
+    {
+        if (std::isnan (value))
+            return "nan";
+        if (std::isinf (value))
+            return value > 0 ? "inf" : "-inf";
+        return value;
+    }
 } // namespace
 
 //==============================================================================
@@ -337,15 +337,24 @@ juce::String AraTransportDiagnostics::wrapperTypeName (juce::AudioProcessor::Wra
 {
     switch (wrapperType)
     {
-        case juce::AudioProcessor::wrapperType_Undefined: return "Undefined";
-        case juce::AudioProcessor::wrapperType_VST: return "VST";
-        case juce::AudioProcessor::wrapperType_VST3: return "VST3";
-        case juce::AudioProcessor::wrapperType_AudioUnit: return "AU";
-        case juce::AudioProcessor::wrapperType_AudioUnitv3: return "AUv3";
-        case juce::AudioProcessor::wrapperType_AAX: return "AAX";
-        case juce::AudioProcessor::wrapperType_Standalone: return "Standalone";
-        case juce::AudioProcessor::wrapperType_Unity: return "Unity";
-        case juce::AudioProcessor::wrapperType_LV2: return "LV2";
+        case juce::AudioProcessor::wrapperType_Undefined:
+            return "Undefined";
+        case juce::AudioProcessor::wrapperType_VST:
+            return "VST";
+        case juce::AudioProcessor::wrapperType_VST3:
+            return "VST3";
+        case juce::AudioProcessor::wrapperType_AudioUnit:
+            return "AU";
+        case juce::AudioProcessor::wrapperType_AudioUnitv3:
+            return "AUv3";
+        case juce::AudioProcessor::wrapperType_AAX:
+            return "AAX";
+        case juce::AudioProcessor::wrapperType_Standalone:
+            return "Standalone";
+        case juce::AudioProcessor::wrapperType_Unity:
+            return "Unity";
+        case juce::AudioProcessor::wrapperType_LV2:
+            return "LV2";
     }
     return {};
 }

@@ -11,8 +11,8 @@
 */
 struct AppColorTheme
 {
-    const char* id;     // stable identifier, stored in the "DrumTheme" setting
-    const char* name;   // display name of the settings page's theme choice
+    const char* id;   // stable identifier, stored in the "DrumTheme" setting
+    const char* name; // display name of the settings page's theme choice
     juce::uint32 accent;
     juce::uint32 velocityLow;
     juce::uint32 velocityHigh;

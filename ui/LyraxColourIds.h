@@ -10,22 +10,22 @@ namespace LyraxColourIds
 enum : int
 {
     // Palette.
-    backgroundColourId = 0x2340000,           // window background
-    panelColourId = 0x2340001,                // panels and control bodies
-    headerColourId = 0x2340002,               // raised surfaces: title bars, headers
-    textColourId = 0x2340003,                 // primary text
-    accentColourId = 0x2340004,               // highlights, active buttons, progress
-    onAccentColourId = 0x2340005,             // text and lines over accent fills
-    fieldColourId = 0x2340006,                // bodies of editors, buttons, lists
-    fieldTextColourId = 0x2340007,            // text in fields, lists and alerts
-    secondaryTextColourId = 0x2340008,        // dimmed text
-    focusColourId = 0x2340009,                // focus outlines and pressed states
-    toolbarButtonColourId = 0x234000a,        // toolbar button backgrounds
-    iconColourId = 0x234000b,                 // icons; combo-box text
-    listColourId = 0x234000c,                 // pop-up menu background
-    listTextColourId = 0x234000d,             // pop-up menu text
-    callOutColourId = 0x234000e,              // call-out and bubble backgrounds
-    callOutTextColourId = 0x234000f,          // call-out and help text
+    backgroundColourId = 0x2340000,    // window background
+    panelColourId = 0x2340001,         // panels and control bodies
+    headerColourId = 0x2340002,        // raised surfaces: title bars, headers
+    textColourId = 0x2340003,          // primary text
+    accentColourId = 0x2340004,        // highlights, active buttons, progress
+    onAccentColourId = 0x2340005,      // text and lines over accent fills
+    fieldColourId = 0x2340006,         // bodies of editors, buttons, lists
+    fieldTextColourId = 0x2340007,     // text in fields, lists and alerts
+    secondaryTextColourId = 0x2340008, // dimmed text
+    focusColourId = 0x2340009,         // focus outlines and pressed states
+    toolbarButtonColourId = 0x234000a, // toolbar button backgrounds
+    iconColourId = 0x234000b,          // icons; combo-box text
+    listColourId = 0x234000c,          // pop-up menu background
+    listTextColourId = 0x234000d,      // pop-up menu text
+    callOutColourId = 0x234000e,       // call-out and bubble backgrounds
+    callOutTextColourId = 0x234000f,   // call-out and help text
     onSelectionColourId = 0x2340010,
     selectionColourId = 0x2340011,            // source of timeSelectionColourId
     playheadColourId = 0x2340012,             // play-head markers

@@ -29,8 +29,8 @@ public:
             throw std::bad_alloc();
     }
 
-    T* get() const noexcept              { return data.get(); }
-    T& operator[] (size_t i) noexcept    { return data.get()[i]; }
+    T* get() const noexcept { return data.get(); }
+    T& operator[] (size_t i) noexcept { return data.get()[i]; }
 
 private:
     struct Free

@@ -17,7 +17,9 @@ BandWindow BandWindow::lowpass (double edge, double sigmaOctaves, double maxErro
 }
 
 BandWindow::BandWindow (bool isLowpassWindow, double centreOrEdge, double sigma, double maxError)
-    : lowpassWindow (isLowpassWindow), centre (centreOrEdge), sigmaOctaves (sigma)
+    : lowpassWindow (isLowpassWindow),
+      centre (centreOrEdge),
+      sigmaOctaves (sigma)
 {
     jassert (centre > 0.0 && sigmaOctaves > 0.0 && maxError > 0.0 && maxError < 1.0);
 

@@ -24,8 +24,8 @@ public:
     /** @param edge   highest frequency of the flat part */
     static BandWindow lowpass (double edge, double sigmaOctaves, double maxError);
 
-    bool isLowpass() const noexcept             { return lowpassWindow; }
-    double getLowestFrequency() const noexcept  { return lowpassWindow ? -highestFrequency : lowestFrequency; }
+    bool isLowpass() const noexcept { return lowpassWindow; }
+    double getLowestFrequency() const noexcept { return lowpassWindow ? -highestFrequency : lowestFrequency; }
     double getHighestFrequency() const noexcept { return highestFrequency; }
 
     /** The window's gain at a frequency; 0 outside its range. */

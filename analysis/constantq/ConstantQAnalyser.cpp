@@ -46,7 +46,8 @@ namespace
 } // namespace
 
 ConstantQAnalyser::ConstantQAnalyser (const ConstantQParameters& analysisParameters)
-    : parameters (analysisParameters), windows (makeWindows (analysisParameters))
+    : parameters (analysisParameters),
+      windows (makeWindows (analysisParameters))
 {
     for (const auto& window : windows)
         bandLevels.push_back (getLevel (window));

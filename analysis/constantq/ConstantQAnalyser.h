@@ -30,10 +30,10 @@ class ConstantQAnalyser
 public:
     explicit ConstantQAnalyser (const ConstantQParameters& analysisParameters);
 
-    int getNumBands() const noexcept                           { return parameters.scale.getNumBands(); }
+    int getNumBands() const noexcept { return parameters.scale.getNumBands(); }
 
     /** Centre frequency of a band, fraction of the sample rate; 0 for the low-pass band. */
-    double getBandFrequency (int band) const                   { return parameters.scale.getBandFrequency (band); }
+    double getBandFrequency (int band) const { return parameters.scale.getBandFrequency (band); }
 
     /** Fills `store` from samples 0 to count of the signal. */
     void analyse (const float* samples, int64_t count, ConstantQCoefficients& store) const;

@@ -15,8 +15,8 @@ namespace lyrax
 class ConstantQCoefficients
 {
 public:
-    const float* getSamples() const noexcept    { return samples; }
-    int64_t getNumSamples() const noexcept      { return numSamples; }
+    const float* getSamples() const noexcept { return samples; }
+    int64_t getNumSamples() const noexcept { return numSamples; }
 
 private:
     friend class ConstantQAnalyser;

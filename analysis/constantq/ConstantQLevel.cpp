@@ -61,8 +61,12 @@ namespace
 
 ConstantQLevel::ConstantQLevel (int levelIndex, std::vector<Band> bands, int stepLog2, int64_t columns,
                                 int64_t begin, int64_t end, ConstantQLevel* childLevel)
-    : level (levelIndex), timeStepLog2 (stepLog2), numColumns (columns),
-      signalBegin (begin), signalEnd (end), child (childLevel)
+    : level (levelIndex),
+      timeStepLog2 (stepLog2),
+      numColumns (columns),
+      signalBegin (begin),
+      signalEnd (end),
+      child (childLevel)
 {
     if (child != nullptr)
     {

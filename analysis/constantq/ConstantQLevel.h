@@ -35,7 +35,7 @@ public:
     struct Band
     {
         BandWindow window;
-        float* row;  ///< the grid row that receives the band's magnitudes
+        float* row; ///< the grid row that receives the band's magnitudes
     };
 
     /** @param level          octave level, 0 for the analysed sample rate
@@ -62,11 +62,11 @@ private:
     struct BandPlan
     {
         float* row;
-        int firstBin;                      // may be negative for the low-pass band
-        std::vector<float> weights;        // window × normalisation, one per bin
+        int firstBin;               // may be negative for the low-pass band
+        std::vector<float> weights; // window × normalisation, one per bin
         int fftSize;
         fftwf_plan inversePlan;
-        int spacingLog2;                   // level samples between coefficients
+        int spacingLog2; // level samples between coefficients
         const LanczosResampler* resampler;
     };
 
@@ -74,7 +74,7 @@ private:
     void makeBandPlans (const std::vector<Band>& bands);
     const LanczosResampler& getResampler (int ratioLog2);
 
-    int64_t getAvailableEnd() const noexcept  { return bufferStart + static_cast<int64_t> (buffer.size()); }
+    int64_t getAvailableEnd() const noexcept { return bufferStart + static_cast<int64_t> (buffer.size()); }
     int64_t getBlockStart (int64_t block) const noexcept { return block * hop - frontMargin; }
 
     void processAvailable();

@@ -14,7 +14,9 @@ namespace lyrax
 struct ConstantQParameters
 {
     ConstantQParameters (const LogFrequencyScale& frequencyScale, double bandOverlap, double maximumError)
-        : scale (frequencyScale), overlap (bandOverlap), maxError (maximumError)
+        : scale (frequencyScale),
+          overlap (bandOverlap),
+          maxError (maximumError)
     {
     }
 

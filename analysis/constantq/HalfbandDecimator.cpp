@@ -86,7 +86,7 @@ void HalfbandDecimator::process (const float* centre, float* output, int64_t cou
             float sum = centreTap * even[static_cast<size_t> (i)];
             for (int pair = 0; pair < numPairs; ++pair)
                 sum += oddTaps[static_cast<size_t> (pair)]
-                     * (odd[static_cast<size_t> (i + numPairs - pair - 1)] + odd[static_cast<size_t> (i + numPairs + pair)]);
+                       * (odd[static_cast<size_t> (i + numPairs - pair - 1)] + odd[static_cast<size_t> (i + numPairs + pair)]);
             y[i] = sum;
         }
     }

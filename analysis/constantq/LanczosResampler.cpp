@@ -7,7 +7,8 @@
 namespace lyrax
 {
 LanczosResampler::LanczosResampler (int ratio)
-    : ratioLog2 (ratio), factor (1 << std::abs (ratio))
+    : ratioLog2 (ratio),
+      factor (1 << std::abs (ratio))
 {
     jassert (std::abs (ratio) < 24);
 

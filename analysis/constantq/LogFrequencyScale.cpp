@@ -7,7 +7,9 @@
 namespace lyrax
 {
 LogFrequencyScale::LogFrequencyScale (int bandsPerOctave_, double minimumFrequency_, double referenceFrequency_)
-    : bandsPerOctave (bandsPerOctave_), minimumFrequency (minimumFrequency_), referenceFrequency (referenceFrequency_)
+    : bandsPerOctave (bandsPerOctave_),
+      minimumFrequency (minimumFrequency_),
+      referenceFrequency (referenceFrequency_)
 {
     jassert (bandsPerOctave >= 1 && minimumFrequency > 0.0 && referenceFrequency > 0.0);
 

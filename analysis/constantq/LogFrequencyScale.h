@@ -22,15 +22,15 @@ public:
     */
     LogFrequencyScale (int bandsPerOctave, double minimumFrequency, double referenceFrequency);
 
-    int getBandsPerOctave() const noexcept          { return bandsPerOctave; }
-    double getMinimumFrequency() const noexcept     { return minimumFrequency; }
+    int getBandsPerOctave() const noexcept { return bandsPerOctave; }
+    double getMinimumFrequency() const noexcept { return minimumFrequency; }
 
     /** The band that lies on the reference frequency. */
-    int getReferenceBand() const noexcept           { return referenceBand; }
+    int getReferenceBand() const noexcept { return referenceBand; }
     /** Band-pass bands plus the low-pass band. */
-    int getNumBands() const noexcept                { return numBandpassBands + 1; }
+    int getNumBands() const noexcept { return numBandpassBands + 1; }
     /** The low-pass band: the last band. */
-    int getLowpassBand() const noexcept             { return numBandpassBands; }
+    int getLowpassBand() const noexcept { return numBandpassBands; }
 
     /** Centre frequency of a band as a fraction of the sample rate; 0 for the low-pass band. */
     double getBandFrequency (int band) const;

@@ -17,8 +17,8 @@ class MagnitudeGrid
 public:
     explicit MagnitudeGrid (juce::Image& image);
 
-    int getNumRows() const noexcept     { return pixels.height; }
-    int getNumColumns() const noexcept  { return pixels.width; }
+    int getNumRows() const noexcept { return pixels.height; }
+    int getNumColumns() const noexcept { return pixels.width; }
 
     float* getRow (int row) const noexcept
     {

@@ -19,10 +19,9 @@ void AAudioToPitch::FilterEventsInSubSection (OutputResults* results)
     const auto windowStart = results->timelineStartSecs;
     const auto windowEnd = results->timelineEndSecs;
 
-    const auto insideWindow = [shift, windowStart, windowEnd] (const NoteEvent& note)
-    {
+    const auto insideWindow = [shift, windowStart, windowEnd] (const NoteEvent& note) {
         return static_cast<double> (note.endSecs + shift) > windowStart
-            && static_cast<double> (note.startSecs + shift) < windowEnd;
+               && static_cast<double> (note.startSecs + shift) < windowEnd;
     };
 
     for (auto it = visible.events.begin(); it != visible.events.end();)

@@ -29,21 +29,21 @@ public:
     {
         /** Named activation matrices; the drum analysis stores "onset" and "velocity". */
         std::map<std::string, std::shared_ptr<Block2d<float>>> activations;
-        std::shared_ptr<NoteEventList> notes;        ///< the visible notes
-        std::shared_ptr<NoteEventList> hiddenNotes;  ///< outside the clip's window or below the threshold
-        float noteThreshold = 0.1f;                  ///< sensitivity (drums) or amplitude threshold
+        std::shared_ptr<NoteEventList> notes;       ///< the visible notes
+        std::shared_ptr<NoteEventList> hiddenNotes; ///< outside the clip's window or below the threshold
+        float noteThreshold = 0.1f;                 ///< sensitivity (drums) or amplitude threshold
         bool reservedResultFlag = false;
         bool isDrumResult = false;
         int32_t reservedCount = 1;
         std::optional<std::array<float, 9>> classThresholdsUsed;
-        double clipLengthSecs = 0.0;                 ///< length of the analysed audio
-        double timelineStartSecs = 0.0;              ///< the clip on the host timeline
+        double clipLengthSecs = 0.0;    ///< length of the analysed audio
+        double timelineStartSecs = 0.0; ///< the clip on the host timeline
         double timelineEndSecs = 0.0;
-        double audioStartSecs = 0.0;                 ///< the clip's window inside the analysed audio
+        double audioStartSecs = 0.0; ///< the clip's window inside the analysed audio
         double audioEndSecs = 0.0;
         float extraValue = 0.0f;
         int32_t extraIndex = 0;
-        uint32_t clipColour = 0xffffffffu;           ///< ARGB
+        uint32_t clipColour = 0xffffffffu; ///< ARGB
     };
 
     virtual ~AAudioToPitch() = default;

@@ -15,16 +15,17 @@ struct Block2d
     Block2d() = default;
 
     Block2d (int32_t rows, int32_t cols)
-        : numRows (rows), numCols (cols),
+        : numRows (rows),
+          numCols (cols),
           values (static_cast<size_t> (rows > 0 ? rows : 0) * static_cast<size_t> (cols > 0 ? cols : 0), T {})
     {
     }
 
-    T& at (int32_t row, int32_t col) noexcept              { return values[index (row, col)]; }
-    const T& at (int32_t row, int32_t col) const noexcept  { return values[index (row, col)]; }
+    T& at (int32_t row, int32_t col) noexcept { return values[index (row, col)]; }
+    const T& at (int32_t row, int32_t col) const noexcept { return values[index (row, col)]; }
 
-    T* getRow (int32_t row) noexcept                       { return values.data() + index (row, 0); }
-    const T* getRow (int32_t row) const noexcept           { return values.data() + index (row, 0); }
+    T* getRow (int32_t row) noexcept { return values.data() + index (row, 0); }
+    const T* getRow (int32_t row) const noexcept { return values.data() + index (row, 0); }
 
     int32_t numRows = 0;
     int32_t numCols = 0;

@@ -9,7 +9,9 @@ class LambdaTimer : public juce::Timer
 {
 public:
     LambdaTimer() = default;
-    explicit LambdaTimer (std::function<void()> callbackToUse) : callback (std::move (callbackToUse)) {}
+    explicit LambdaTimer (std::function<void()> callbackToUse)
+        : callback (std::move (callbackToUse))
+    {}
     ~LambdaTimer() override { stopTimer(); }
 
     void setCallback (std::function<void()> callbackToUse) { callback = std::move (callbackToUse); }

@@ -13,8 +13,10 @@ namespace
 template <typename T>
 int compareAscending (T a, T b) noexcept
 {
-    if (a < b) return -1;
-    if (b < a) return 1;
+    if (a < b)
+        return -1;
+    if (b < a)
+        return 1;
     return 0;
 }
 
@@ -181,8 +183,7 @@ std::unique_ptr<NoteEvent> NoteEventList::RemoveAndReturn (const NoteEvent* note
     std::lock_guard<NoteEventList> guard (*this);
 
     auto position = std::partition_point (events.begin(), events.end(),
-                                          [note] (const std::unique_ptr<NoteEvent>& candidate)
-                                          { return startOrderBefore (candidate.get(), note); });
+                                          [note] (const std::unique_ptr<NoteEvent>& candidate) { return startOrderBefore (candidate.get(), note); });
 
     if (position == events.end() || position->get() != note)
         position = std::find_if (events.begin(), events.end(),

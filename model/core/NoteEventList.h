@@ -68,8 +68,8 @@ public:
     bool try_lock() noexcept;
     void unlock() noexcept;
 
-    size_t size() const noexcept    { return events.size(); }
-    bool empty() const noexcept     { return events.empty(); }
+    size_t size() const noexcept { return events.size(); }
+    bool empty() const noexcept { return events.empty(); }
 
     //==============================================================================
     Events events;

@@ -19,11 +19,9 @@ void NoteEventTrackPlayer::SetCurrentTimeInSecs (double seconds)
     const auto relative = static_cast<float> (seconds - clipOffsetSecs);
 
     const auto firstStart = std::partition_point (list->events.begin(), list->events.end(),
-                                                  [relative] (const std::unique_ptr<NoteEvent>& note)
-                                                  { return relative > note->startSecs; });
+                                                  [relative] (const std::unique_ptr<NoteEvent>& note) { return relative > note->startSecs; });
     const auto firstEnd = std::partition_point (list->endSorted.begin(), list->endSorted.end(),
-                                                [relative] (const NoteEvent* note)
-                                                { return relative > note->endSecs; });
+                                                [relative] (const NoteEvent* note) { return relative > note->endSecs; });
 
     while (playerLock.exchange (1, std::memory_order_acquire) != 0)
     {

@@ -27,7 +27,7 @@ public:
     std::atomic<uint8_t> playerLock { 0 };
     std::shared_ptr<NoteEventList> noteList;
     double sampleRate = 44100.0;
-    double clipOffsetSecs = 0.0;     ///< renderer time at which time 0 of the notes lies
+    double clipOffsetSecs = 0.0; ///< renderer time at which time 0 of the notes lies
     std::atomic<int32_t> nextStartIndex { 0 };
     std::atomic<int32_t> nextEndIndex { 0 };
     std::atomic<int32_t> samplePosition { 0 };

@@ -12,18 +12,18 @@ namespace zelk
 {
 namespace
 {
-constexpr double defaultBpm = 120.0;
-constexpr int majorThird = 4;                    // semitones above the root
+    constexpr double defaultBpm = 120.0;
+    constexpr int majorThird = 4; // semitones above the root
 
-// Sharps (positive) or flats (negative) of the major and minor keys on each pitch class.
-constexpr std::array<int, 12> sfMajor { 0, -5, 2, -3, 4, -1, 6, 1, -4, 3, -2, 5 };
-constexpr std::array<int, 12> sfMinor { -3, 4, -1, -6, 1, -4, 3, -2, -7, 0, -5, 2 };
+    // Sharps (positive) or flats (negative) of the major and minor keys on each pitch class.
+    constexpr std::array<int, 12> sfMajor { 0, -5, 2, -3, 4, -1, 6, 1, -4, 3, -2, 5 };
+    constexpr std::array<int, 12> sfMinor { -3, 4, -1, -6, 1, -4, 3, -2, -7, 0, -5, 2 };
 
-template <typename Event>
-void sortByTime (std::vector<Event>& events)
-{
-    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.time < b.time; });
-}
+    template <typename Event>
+    void sortByTime (std::vector<Event>& events)
+    {
+        std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.time < b.time; });
+    }
 } // namespace
 
 std::pair<int, int> ARAMetaTrackBuilder::keyRootToSfMi (int root, bool major)

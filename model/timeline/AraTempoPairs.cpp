@@ -6,9 +6,9 @@ namespace zelk
 {
 namespace
 {
-constexpr double defaultBpm = 120.0;
-constexpr double shortestTempoInterval = 1.0e-6; // seconds; a shorter interval gives no usable tempo
-constexpr double sameTimeTolerance = 1.0e-12;    // seconds; pairs this close are one
+    constexpr double defaultBpm = 120.0;
+    constexpr double shortestTempoInterval = 1.0e-6; // seconds; a shorter interval gives no usable tempo
+    constexpr double sameTimeTolerance = 1.0e-12;    // seconds; pairs this close are one
 } // namespace
 
 std::vector<std::pair<double, double>> tempoPairsFromARA (const std::vector<arakit::ContentTempoEntry>& entries)

@@ -4,14 +4,14 @@ namespace lyrax::MidiFileWriter
 {
 namespace
 {
-constexpr int largestTicksPerQuarterNote = 0x7fff;
+    constexpr int largestTicksPerQuarterNote = 0x7fff;
 
-juce::Result fail (const juce::File& target, const juce::String& reason)
-{
-    const auto message = "Could not write the MIDI file " + target.getFullPathName().quoted() + ": " + reason + ".";
-    juce::Logger::writeToLog (message);
-    return juce::Result::fail (message);
-}
+    juce::Result fail (const juce::File& target, const juce::String& reason)
+    {
+        const auto message = "Could not write the MIDI file " + target.getFullPathName().quoted() + ": " + reason + ".";
+        juce::Logger::writeToLog (message);
+        return juce::Result::fail (message);
+    }
 } // namespace
 
 juce::Result write (const juce::File& target, const juce::MidiMessageSequence& metaTrack,

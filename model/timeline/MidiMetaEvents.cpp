@@ -7,10 +7,10 @@ namespace lyrax::MidiMetaEvents
 {
 namespace
 {
-constexpr double microsecondsPerMinute = 60000000.0;
-constexpr long long largestTempoValue = 0xFFFFFF; // three bytes
-constexpr int largestNumerator = 255;             // one byte
-constexpr int largestDenominatorExponent = 30;    // 2^30 is the largest power of two an int holds
+    constexpr double microsecondsPerMinute = 60000000.0;
+    constexpr long long largestTempoValue = 0xFFFFFF; // three bytes
+    constexpr int largestNumerator = 255;             // one byte
+    constexpr int largestDenominatorExponent = 30;    // 2^30 is the largest power of two an int holds
 } // namespace
 
 std::optional<juce::MidiMessage> tempo (double bpm)

@@ -11,20 +11,34 @@ std::optional<double> gridOf (SnappingValue v)
 {
     switch (v)
     {
-        case snapHalf:                return 2.0;
-        case snapQuarter:             return 1.0;
-        case snapEighth:              return 0.5;
-        case snapSixteenth:           return 0.25;
-        case snapThirtySecond:        return 0.125;
-        case snapSixtyFourth:         return 0.0625;
-        case snapHundredTwentyEighth: return 0.03125;
-        case snapHalfTriplet:         return 4.0 / 3.0;
-        case snapQuarterTriplet:      return 2.0 / 3.0;
-        case snapEighthTriplet:       return 1.0 / 3.0;
-        case snapSixteenthTriplet:    return 1.0 / 6.0;
-        case snapThirtySecondTriplet: return 1.0 / 12.0;
-        case snapSixtyFourthTriplet:  return 1.0 / 24.0;
-        default:                      return std::nullopt;
+        case snapHalf:
+            return 2.0;
+        case snapQuarter:
+            return 1.0;
+        case snapEighth:
+            return 0.5;
+        case snapSixteenth:
+            return 0.25;
+        case snapThirtySecond:
+            return 0.125;
+        case snapSixtyFourth:
+            return 0.0625;
+        case snapHundredTwentyEighth:
+            return 0.03125;
+        case snapHalfTriplet:
+            return 4.0 / 3.0;
+        case snapQuarterTriplet:
+            return 2.0 / 3.0;
+        case snapEighthTriplet:
+            return 1.0 / 3.0;
+        case snapSixteenthTriplet:
+            return 1.0 / 6.0;
+        case snapThirtySecondTriplet:
+            return 1.0 / 12.0;
+        case snapSixtyFourthTriplet:
+            return 1.0 / 24.0;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -36,10 +50,19 @@ struct NoteValueMapping
 
 /** The snap values of the editor's choice lengths, searched in this order. */
 const std::array<NoteValueMapping, 13> mappings { {
-    { snapHalf, 2.0 }, { snapQuarter, 1.0 }, { snapEighth, 0.5 }, { snapSixteenth, 0.25 },
-    { snapThirtySecond, 0.125 }, { snapSixtyFourth, 0.0625 }, { snapHundredTwentyEighth, 0.03125 },
-    { snapHalfTriplet, 4.0 / 3.0 }, { snapQuarterTriplet, 2.0 / 3.0 }, { snapEighthTriplet, 1.0 / 3.0 },
-    { snapSixteenthTriplet, 1.0 / 6.0 }, { snapThirtySecondTriplet, 1.0 / 12.0 }, { snapSixtyFourthTriplet, 1.0 / 24.0 },
+    { snapHalf, 2.0 },
+    { snapQuarter, 1.0 },
+    { snapEighth, 0.5 },
+    { snapSixteenth, 0.25 },
+    { snapThirtySecond, 0.125 },
+    { snapSixtyFourth, 0.0625 },
+    { snapHundredTwentyEighth, 0.03125 },
+    { snapHalfTriplet, 4.0 / 3.0 },
+    { snapQuarterTriplet, 2.0 / 3.0 },
+    { snapEighthTriplet, 1.0 / 3.0 },
+    { snapSixteenthTriplet, 1.0 / 6.0 },
+    { snapThirtySecondTriplet, 1.0 / 12.0 },
+    { snapSixtyFourthTriplet, 1.0 / 24.0 },
 } };
 
 constexpr double noteValueTolerance = 1e-9;
@@ -104,10 +127,17 @@ float SongDataModel::SnapTimeToSnapping (double seconds, SnappingValue v, double
 
     switch (m_snapSettings.roundingMode)
     {
-        case 0: k = std::floor (k + 0.5); break;
-        case 1: k = std::floor (k); break;
-        case 2: k = std::ceil (k); break;
-        default: break;
+        case 0:
+            k = std::floor (k + 0.5);
+            break;
+        case 1:
+            k = std::floor (k);
+            break;
+        case 2:
+            k = std::ceil (k);
+            break;
+        default:
+            break;
     }
 
     auto w = k * g + m_snapSettings.gridOffset;
@@ -143,20 +173,34 @@ int SongDataModel::GetSnappingAsNumBarSubdivisions (int beatsPerBar, SnappingVal
 
     switch (GetSnappingSetting (v))
     {
-        case snapHalf:                return 2;
-        case snapQuarter:             return n;
-        case snapEighth:              return 2 * n;
-        case snapSixteenth:           return 4 * n;
-        case snapThirtySecond:        return 8 * n;
-        case snapSixtyFourth:         return 16 * n;
-        case snapHundredTwentyEighth: return 32 * n;
-        case snapHalfTriplet:         return 3;
-        case snapQuarterTriplet:      return 6;
-        case snapEighthTriplet:       return 3 * n;
-        case snapSixteenthTriplet:    return 6 * n;
-        case snapThirtySecondTriplet: return 12 * n;
-        case snapSixtyFourthTriplet:  return 24 * n;
-        default:                      return 1;
+        case snapHalf:
+            return 2;
+        case snapQuarter:
+            return n;
+        case snapEighth:
+            return 2 * n;
+        case snapSixteenth:
+            return 4 * n;
+        case snapThirtySecond:
+            return 8 * n;
+        case snapSixtyFourth:
+            return 16 * n;
+        case snapHundredTwentyEighth:
+            return 32 * n;
+        case snapHalfTriplet:
+            return 3;
+        case snapQuarterTriplet:
+            return 6;
+        case snapEighthTriplet:
+            return 3 * n;
+        case snapSixteenthTriplet:
+            return 6 * n;
+        case snapThirtySecondTriplet:
+            return 12 * n;
+        case snapSixtyFourthTriplet:
+            return 24 * n;
+        default:
+            return 1;
     }
 }
 

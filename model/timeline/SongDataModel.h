@@ -40,9 +40,9 @@ public:
     /** A key signature in force from `time` on. */
     struct KeySignature
     {
-        double time = 0.0;         ///< seconds
-        std::string keyName;       ///< root name, with "m" for a key with a minor third ("C", "Am")
-        std::string modeName;      ///< root name with the mode ("C", "Am", "D Dorian")
+        double time = 0.0;    ///< seconds
+        std::string keyName;  ///< root name, with "m" for a key with a minor third ("C", "Am")
+        std::string modeName; ///< root name with the mode ("C", "Am", "D Dorian")
         MusicU::BasicKeyType keyType = MusicU::Sharps;
     };
 
@@ -154,15 +154,18 @@ protected:
     /** How SnapTimeToSnapping rounds; fixed at construction. */
     struct SnapSettings
     {
-        int32_t roundingMode = 0;   ///< 0 nearest, 1 down, 2 up, anything else: no rounding
-        double strength = 1.0;      ///< fraction of the way from the time to the grid point
-        double gridOffset = 0.0;    ///< origin of the grid, quarter notes
-        double swing = 0.0;         ///< 0 or less: no swing
-        double swingPeriod = 0.5;   ///< quarter notes; 0 or less counts as 0.5
+        int32_t roundingMode = 0; ///< 0 nearest, 1 down, 2 up, anything else: no rounding
+        double strength = 1.0;    ///< fraction of the way from the time to the grid point
+        double gridOffset = 0.0;  ///< origin of the grid, quarter notes
+        double swing = 0.0;       ///< 0 or less: no swing
+        double swingPeriod = 0.5; ///< quarter notes; 0 or less counts as 0.5
     };
 
     template <typename Callback>
-    void callListeners (Callback&& callback) { m_listeners.call (std::forward<Callback> (callback)); }
+    void callListeners (Callback&& callback)
+    {
+        m_listeners.call (std::forward<Callback> (callback));
+    }
 
     std::vector<KeySignature> m_keySignatures;
     std::function<double (double)> m_secondsToQuarters;

@@ -421,8 +421,7 @@ float SongModelNonAra::GetSnappingDivisionLength (double seconds, SnappingValue 
         return 0.25f;
 
     const auto s = GetSnappingSetting (v);
-    const auto containing = std::find_if (bars.begin(), bars.end(), [seconds] (const BarMapInfo& bar)
-                                          { return bar.startSeconds <= seconds && seconds < bar.endSeconds; });
+    const auto containing = std::find_if (bars.begin(), bars.end(), [seconds] (const BarMapInfo& bar) { return bar.startSeconds <= seconds && seconds < bar.endSeconds; });
     const auto& bar = containing != bars.end() ? *containing : bars.back();
 
     return static_cast<float> ((bar.endSeconds - bar.startSeconds) / GetSnappingAsNumBarSubdivisions (bar.numerator, s));
@@ -454,8 +453,7 @@ void SongModelNonAra::buildMidiTempoAndTimeSigMeta (juce::MidiMessageSequence& m
     const auto& tempi = GetTempoSegments();
     const auto& meters = GetMeterSegments();
 
-    const auto addEvent = [&metaTrack] (juce::MidiMessage event, int64_t tick)
-    {
+    const auto addEvent = [&metaTrack] (juce::MidiMessage event, int64_t tick) {
         event.setTimeStamp (static_cast<double> (tick));
 
         if (const auto count = metaTrack.getNumEvents(); count > 0)

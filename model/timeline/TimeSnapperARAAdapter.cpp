@@ -10,11 +10,13 @@ namespace zelk
 {
 namespace
 {
-constexpr double defaultBpm = 120.0;
-constexpr double slowestBpm = 1.0e-6;
+    constexpr double defaultBpm = 120.0;
+    constexpr double slowestBpm = 1.0e-6;
 } // namespace
 
-TimeSnapperARAAdapter::TimeSnapperARAAdapter (arakit::MusicalContext& context) : m_context (context) {}
+TimeSnapperARAAdapter::TimeSnapperARAAdapter (arakit::MusicalContext& context)
+    : m_context (context)
+{}
 
 void TimeSnapperARAAdapter::buildTempoMapFromARA()
 {

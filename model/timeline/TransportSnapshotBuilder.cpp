@@ -6,8 +6,8 @@
 
 namespace
 {
-constexpr double epsilon = 1e-7;                 ///< quarter notes; absorbs host rounding of bar starts
-constexpr double slowestDerivedBpm = 1.0;        ///< derived tempi must lie strictly between these
+constexpr double epsilon = 1e-7;          ///< quarter notes; absorbs host rounding of bar starts
+constexpr double slowestDerivedBpm = 1.0; ///< derived tempi must lie strictly between these
 constexpr double fastestDerivedBpm = 1000.0;
 constexpr int64_t largestBarNumber = std::numeric_limits<int32_t>::max();
 

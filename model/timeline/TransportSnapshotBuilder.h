@@ -29,9 +29,9 @@ public:
 private:
     double m_sampleRate = 0.0;
     double m_captureStartSeconds = 0.0;
-    std::optional<TransportSnapshot> m_last;   ///< the last snapshot built
-    std::optional<double> m_anchorSeconds;     ///< time of the last block with a host ppq position
-    std::optional<double> m_anchorPpq;         ///< that block's ppq position
-    std::optional<int64_t> m_barOffset;        ///< own bar number minus the host's bar count
+    std::optional<TransportSnapshot> m_last; ///< the last snapshot built
+    std::optional<double> m_anchorSeconds;   ///< time of the last block with a host ppq position
+    std::optional<double> m_anchorPpq;       ///< that block's ppq position
+    std::optional<int64_t> m_barOffset;      ///< own bar number minus the host's bar count
     bool m_hostTimeSigSeen = false;
 };

@@ -7,7 +7,9 @@
 namespace arakit
 {
 ArchiveInputStream::ArchiveInputStream (HostArchivingController& archivingController, HostRef archiveReader)
-    : archiving (archivingController), reader (archiveReader), size (juce::jmax<juce::int64> (0, archiving.getArchiveSize (reader)))
+    : archiving (archivingController),
+      reader (archiveReader),
+      size (juce::jmax<juce::int64> (0, archiving.getArchiveSize (reader)))
 {
 }
 

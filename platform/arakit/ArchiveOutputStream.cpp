@@ -5,7 +5,8 @@
 namespace arakit
 {
 ArchiveOutputStream::ArchiveOutputStream (HostArchivingController& archivingController, HostRef archiveWriter)
-    : archiving (archivingController), writer (archiveWriter)
+    : archiving (archivingController),
+      writer (archiveWriter)
 {
 }
 

@@ -5,7 +5,8 @@
 namespace arakit
 {
 AudioModification::AudioModification (AudioSource& source, HostRef reference)
-    : ModelObject (source.getDocumentController(), reference), owningSource (source)
+    : ModelObject (source.getDocumentController(), reference),
+      owningSource (source)
 {
 }
 } // namespace arakit

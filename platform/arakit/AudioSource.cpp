@@ -5,7 +5,8 @@
 namespace arakit
 {
 AudioSource::AudioSource (Document& owner, HostRef reference)
-    : ModelObject (owner.getDocumentController(), reference), owningDocument (owner)
+    : ModelObject (owner.getDocumentController(), reference),
+      owningDocument (owner)
 {
 }
 

@@ -7,17 +7,17 @@ namespace arakit
 {
 namespace
 {
-// Positions that differ by less than this many quarters count as the same, so that a
-// bar line computed in floating point is not taken for the end of the bar before.
-constexpr double positionTolerance = 1.0e-9;
+    // Positions that differ by less than this many quarters count as the same, so that a
+    // bar line computed in floating point is not taken for the end of the bar before.
+    constexpr double positionTolerance = 1.0e-9;
 
-template <typename Spans, typename Key>
-size_t lastSpanStartingAtOrBefore (const Spans& spans, double value, Key key)
-{
-    const auto next = std::upper_bound (spans.begin(), spans.end(), value,
-                                        [&] (double v, const auto& span) { return v < key (span); });
-    return next == spans.begin() ? 0 : static_cast<size_t> (std::distance (spans.begin(), next) - 1);
-}
+    template <typename Spans, typename Key>
+    size_t lastSpanStartingAtOrBefore (const Spans& spans, double value, Key key)
+    {
+        const auto next = std::upper_bound (spans.begin(), spans.end(), value,
+                                            [&] (double v, const auto& span) { return v < key (span); });
+        return next == spans.begin() ? 0 : static_cast<size_t> (std::distance (spans.begin(), next) - 1);
+    }
 } // namespace
 
 BarSignaturesConverter::BarSignaturesConverter (std::vector<ContentBarSignature> barSignatures)

@@ -15,9 +15,9 @@ namespace arakit
 /** One note (content type notes). Positions and durations are in seconds. */
 struct ContentNote
 {
-    float frequency;        // Hz; invalidFrequency when the note has no pitch
+    float frequency;          // Hz; invalidFrequency when the note has no pitch
     std::int32_t pitchNumber; // MIDI note number; invalidPitchNumber when unknown
-    float volume;           // 0 .. 1
+    float volume;             // 0 .. 1
     double startPosition;
     double attackDuration;
     double noteDuration;

@@ -22,7 +22,9 @@ public:
     };
 
     constexpr ContentUpdateScopes() = default;
-    constexpr explicit ContentUpdateScopes (std::uint32_t remainsUnchangedFlags) : flags (remainsUnchangedFlags & allFlags) {}
+    constexpr explicit ContentUpdateScopes (std::uint32_t remainsUnchangedFlags)
+        : flags (remainsUnchangedFlags & allFlags)
+    {}
 
     static constexpr ContentUpdateScopes everythingIsAffected() { return ContentUpdateScopes (0); }
     static constexpr ContentUpdateScopes nothingIsAffected() { return ContentUpdateScopes (allFlags); }

@@ -2,5 +2,7 @@
 
 namespace arakit
 {
-Document::Document (DocumentController& controller) : ModelObject (controller, 0) {}
+Document::Document (DocumentController& controller)
+    : ModelObject (controller, 0)
+{}
 } // namespace arakit

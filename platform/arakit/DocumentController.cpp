@@ -21,39 +21,40 @@ namespace arakit
 {
 namespace
 {
-template <typename Item>
-bool contains (const std::vector<Item*>& items, const Item* item)
-{
-    return std::find (items.begin(), items.end(), item) != items.end();
-}
+    template <typename Item>
+    bool contains (const std::vector<Item*>& items, const Item* item)
+    {
+        return std::find (items.begin(), items.end(), item) != items.end();
+    }
 
-template <typename Item>
-void erase (std::vector<Item*>& items, const Item* item)
-{
-    items.erase (std::remove (items.begin(), items.end(), item), items.end());
-}
+    template <typename Item>
+    void erase (std::vector<Item*>& items, const Item* item)
+    {
+        items.erase (std::remove (items.begin(), items.end(), item), items.end());
+    }
 
-template <typename Type, typename Map>
-void deleteObjectsOfType (Map& modelObjects)
-{
-    for (auto it = modelObjects.begin(); it != modelObjects.end();)
-        it = dynamic_cast<const Type*> (it->first) != nullptr ? modelObjects.erase (it) : std::next (it);
-}
+    template <typename Type, typename Map>
+    void deleteObjectsOfType (Map& modelObjects)
+    {
+        for (auto it = modelObjects.begin(); it != modelObjects.end();)
+            it = dynamic_cast<const Type*> (it->first) != nullptr ? modelObjects.erase (it) : std::next (it);
+    }
 
-/** A record without name or colour fields leaves the object's name or colour as it was. */
-template <typename Properties>
-Properties withUnsentFieldsKept (Properties incoming, const Properties& stored)
-{
-    if (! incoming.includesName)
-        incoming.name = stored.name;
-    if (! incoming.includesColour)
-        incoming.colour = stored.colour;
-    return incoming;
-}
+    /** A record without name or colour fields leaves the object's name or colour as it was. */
+    template <typename Properties>
+    Properties withUnsentFieldsKept (Properties incoming, const Properties& stored)
+    {
+        if (! incoming.includesName)
+            incoming.name = stored.name;
+        if (! incoming.includesColour)
+            incoming.colour = stored.colour;
+        return incoming;
+    }
 } // namespace
 
 DocumentController::DocumentController (const HostInterfaces& hostInterfaces, const Factory& owningFactory)
-    : hostServices (hostInterfaces), plugInFactory (owningFactory)
+    : hostServices (hostInterfaces),
+      plugInFactory (owningFactory)
 {
 }
 
@@ -358,15 +359,15 @@ void DocumentController::destroyAudioSource (AudioSource* source)
 // Audio modifications
 
 AudioModification* DocumentController::createAudioModification (AudioSource* source,
-                                                                 HostRef hostRef,
-                                                                 const AudioModificationProperties& properties)
+                                                                HostRef hostRef,
+                                                                const AudioModificationProperties& properties)
 {
     return addAudioModification (source, hostRef, properties, nullptr);
 }
 
 AudioModification* DocumentController::cloneAudioModification (AudioModification* original,
-                                                                HostRef hostRef,
-                                                                const AudioModificationProperties& properties)
+                                                               HostRef hostRef,
+                                                               const AudioModificationProperties& properties)
 {
     jassert (isAlive (original));
     return addAudioModification (&original->getAudioSource(), hostRef, properties, original);

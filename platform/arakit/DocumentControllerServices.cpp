@@ -122,8 +122,8 @@ ContentGrade DocumentController::getPlaybackRegionContentGrade (const PlaybackRe
 }
 
 std::unique_ptr<ContentReader> DocumentController::createPlaybackRegionContentReader (PlaybackRegion* region,
-                                                                                    ContentType type,
-                                                                                    const TimeRange* range)
+                                                                                      ContentType type,
+                                                                                      const TimeRange* range)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     jassert (isAlive (region));

@@ -5,7 +5,9 @@
 
 namespace arakit
 {
-EditorRenderer::EditorRenderer (DocumentController& owner) : owningController (owner) {}
+EditorRenderer::EditorRenderer (DocumentController& owner)
+    : owningController (owner)
+{}
 
 EditorRenderer::~EditorRenderer()
 {
@@ -14,29 +16,33 @@ EditorRenderer::~EditorRenderer()
 
 void EditorRenderer::addPlaybackRegion (PlaybackRegion* region)
 {
-    RendererAssignments::add (assignedRegions, region,
-                              [this] (PlaybackRegion* r) { willAddPlaybackRegion (r); },
-                              [this] (PlaybackRegion* r) { didAddPlaybackRegion (r); });
+    RendererAssignments::add (
+        assignedRegions, region,
+        [this] (PlaybackRegion* r) { willAddPlaybackRegion (r); },
+        [this] (PlaybackRegion* r) { didAddPlaybackRegion (r); });
 }
 
 void EditorRenderer::removePlaybackRegion (PlaybackRegion* region)
 {
-    RendererAssignments::remove (assignedRegions, region,
-                                 [this] (PlaybackRegion* r) { willRemovePlaybackRegion (r); },
-                                 [this] (PlaybackRegion* r) { didRemovePlaybackRegion (r); });
+    RendererAssignments::remove (
+        assignedRegions, region,
+        [this] (PlaybackRegion* r) { willRemovePlaybackRegion (r); },
+        [this] (PlaybackRegion* r) { didRemovePlaybackRegion (r); });
 }
 
 void EditorRenderer::addRegionSequence (RegionSequence* sequence)
 {
-    RendererAssignments::add (assignedSequences, sequence,
-                              [this] (RegionSequence* s) { willAddRegionSequence (s); },
-                              [this] (RegionSequence* s) { didAddRegionSequence (s); });
+    RendererAssignments::add (
+        assignedSequences, sequence,
+        [this] (RegionSequence* s) { willAddRegionSequence (s); },
+        [this] (RegionSequence* s) { didAddRegionSequence (s); });
 }
 
 void EditorRenderer::removeRegionSequence (RegionSequence* sequence)
 {
-    RendererAssignments::remove (assignedSequences, sequence,
-                                 [this] (RegionSequence* s) { willRemoveRegionSequence (s); },
-                                 [this] (RegionSequence* s) { didRemoveRegionSequence (s); });
+    RendererAssignments::remove (
+        assignedSequences, sequence,
+        [this] (RegionSequence* s) { willRemoveRegionSequence (s); },
+        [this] (RegionSequence* s) { didRemoveRegionSequence (s); });
 }
 } // namespace arakit

@@ -10,15 +10,17 @@ namespace arakit
 {
 namespace
 {
-template <typename Item>
-void eraseObject (std::vector<Item*>& items, const void* object)
-{
-    items.erase (std::remove_if (items.begin(), items.end(), [object] (const Item* item) { return item == object; }),
-                 items.end());
-}
+    template <typename Item>
+    void eraseObject (std::vector<Item*>& items, const void* object)
+    {
+        items.erase (std::remove_if (items.begin(), items.end(), [object] (const Item* item) { return item == object; }),
+                     items.end());
+    }
 } // namespace
 
-EditorView::EditorView (DocumentController& owner) : owningController (owner) {}
+EditorView::EditorView (DocumentController& owner)
+    : owningController (owner)
+{}
 
 EditorView::~EditorView()
 {

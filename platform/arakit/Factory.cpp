@@ -7,7 +7,8 @@
 namespace arakit
 {
 Factory::Factory (Configuration configuration, ControllerMaker makeController)
-    : config (std::move (configuration)), maker (std::move (makeController))
+    : config (std::move (configuration)),
+      maker (std::move (makeController))
 {
 }
 

@@ -33,7 +33,10 @@ public:
     HostRef getHostRef() const noexcept { return objectHostRef; }
 
 protected:
-    ModelObject (DocumentController& owner, HostRef reference) : documentController (owner), objectHostRef (reference) {}
+    ModelObject (DocumentController& owner, HostRef reference)
+        : documentController (owner),
+          objectHostRef (reference)
+    {}
 
 private:
     DocumentController& documentController;

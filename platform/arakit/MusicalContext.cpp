@@ -5,7 +5,8 @@
 namespace arakit
 {
 MusicalContext::MusicalContext (Document& owner, HostRef reference)
-    : ModelObject (owner.getDocumentController(), reference), owningDocument (owner)
+    : ModelObject (owner.getDocumentController(), reference),
+      owningDocument (owner)
 {
 }
 } // namespace arakit

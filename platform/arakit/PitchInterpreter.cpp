@@ -11,6 +11,6 @@ juce::String PitchInterpreter::getNoteNameForCircleOfFifthIndex (int circleOfFif
     const int accidentals = (fromF - letter) / 7;
 
     return juce::String::charToString (naturals[letter])
-         + juce::String::repeatedString (accidentals > 0 ? "#" : "b", std::abs (accidentals));
+           + juce::String::repeatedString (accidentals > 0 ? "#" : "b", std::abs (accidentals));
 }
 } // namespace arakit

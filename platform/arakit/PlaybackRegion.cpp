@@ -5,7 +5,8 @@
 namespace arakit
 {
 PlaybackRegion::PlaybackRegion (AudioModification& modification, HostRef reference)
-    : ModelObject (modification.getDocumentController(), reference), owningModification (modification)
+    : ModelObject (modification.getDocumentController(), reference),
+      owningModification (modification)
 {
 }
 } // namespace arakit

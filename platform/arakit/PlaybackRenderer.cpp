@@ -5,7 +5,9 @@
 
 namespace arakit
 {
-PlaybackRenderer::PlaybackRenderer (DocumentController& owner) : owningController (owner) {}
+PlaybackRenderer::PlaybackRenderer (DocumentController& owner)
+    : owningController (owner)
+{}
 
 PlaybackRenderer::~PlaybackRenderer()
 {
@@ -14,15 +16,17 @@ PlaybackRenderer::~PlaybackRenderer()
 
 void PlaybackRenderer::addPlaybackRegion (PlaybackRegion* region)
 {
-    RendererAssignments::add (assignedRegions, region,
-                              [this] (PlaybackRegion* r) { willAddPlaybackRegion (r); },
-                              [this] (PlaybackRegion* r) { didAddPlaybackRegion (r); });
+    RendererAssignments::add (
+        assignedRegions, region,
+        [this] (PlaybackRegion* r) { willAddPlaybackRegion (r); },
+        [this] (PlaybackRegion* r) { didAddPlaybackRegion (r); });
 }
 
 void PlaybackRenderer::removePlaybackRegion (PlaybackRegion* region)
 {
-    RendererAssignments::remove (assignedRegions, region,
-                                 [this] (PlaybackRegion* r) { willRemovePlaybackRegion (r); },
-                                 [this] (PlaybackRegion* r) { didRemovePlaybackRegion (r); });
+    RendererAssignments::remove (
+        assignedRegions, region,
+        [this] (PlaybackRegion* r) { willRemovePlaybackRegion (r); },
+        [this] (PlaybackRegion* r) { didRemovePlaybackRegion (r); });
 }
 } // namespace arakit

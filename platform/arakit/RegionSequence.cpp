@@ -5,7 +5,8 @@
 namespace arakit
 {
 RegionSequence::RegionSequence (Document& owner, HostRef reference)
-    : ModelObject (owner.getDocumentController(), reference), owningDocument (owner)
+    : ModelObject (owner.getDocumentController(), reference),
+      owningDocument (owner)
 {
 }
 } // namespace arakit

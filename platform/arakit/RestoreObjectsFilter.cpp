@@ -6,12 +6,17 @@
 
 namespace arakit
 {
-RestoreObjectsFilter::RestoreObjectsFilter (const Document& doc) : document (doc), documentData (true) {}
+RestoreObjectsFilter::RestoreObjectsFilter (const Document& doc)
+    : document (doc),
+      documentData (true)
+{}
 
 RestoreObjectsFilter::RestoreObjectsFilter (const Document& doc,
                                             bool restoreDocumentData,
                                             std::map<juce::String, juce::String> currentIDsForArchivedIDs)
-    : document (doc), documentData (restoreDocumentData), idMap (std::move (currentIDsForArchivedIDs))
+    : document (doc),
+      documentData (restoreDocumentData),
+      idMap (std::move (currentIDsForArchivedIDs))
 {
 }
 

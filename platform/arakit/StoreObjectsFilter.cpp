@@ -5,7 +5,8 @@
 
 namespace arakit
 {
-StoreObjectsFilter::StoreObjectsFilter (const Document& document) : documentData (true)
+StoreObjectsFilter::StoreObjectsFilter (const Document& document)
+    : documentData (true)
 {
     for (auto* source : document.getAudioSources())
         for (auto* modification : source->getAudioModifications())
@@ -13,7 +14,8 @@ StoreObjectsFilter::StoreObjectsFilter (const Document& document) : documentData
 }
 
 StoreObjectsFilter::StoreObjectsFilter (bool storeDocumentData, std::vector<AudioModification*> modificationsToStore)
-    : documentData (storeDocumentData), modifications (std::move (modificationsToStore))
+    : documentData (storeDocumentData),
+      modifications (std::move (modificationsToStore))
 {
 }
 } // namespace arakit

@@ -6,24 +6,24 @@ namespace arakit
 {
 namespace
 {
-constexpr double defaultQuartersPerSecond = 2.0; // 120 BPM
+    constexpr double defaultQuartersPerSecond = 2.0; // 120 BPM
 
-/** Interpolates along the pair of entries that covers x, or the nearest pair beyond the
+    /** Interpolates along the pair of entries that covers x, or the nearest pair beyond the
     ends. `from` and `to` pick the two coordinates of an entry. */
-template <typename From, typename To>
-double convert (const std::vector<ContentTempoEntry>& entries, double x, From from, To to)
-{
-    const auto next = std::upper_bound (entries.begin(), entries.end(), x,
-                                        [&] (double value, const ContentTempoEntry& e) { return value < from (e); });
-    const auto index = juce::jlimit<std::ptrdiff_t> (1, static_cast<std::ptrdiff_t> (entries.size()) - 1,
-                                                     std::distance (entries.begin(), next));
-    const auto& a = entries[static_cast<size_t> (index - 1)];
-    const auto& b = entries[static_cast<size_t> (index)];
-    return to (a) + (x - from (a)) * (to (b) - to (a)) / (from (b) - from (a));
-}
+    template <typename From, typename To>
+    double convert (const std::vector<ContentTempoEntry>& entries, double x, From from, To to)
+    {
+        const auto next = std::upper_bound (entries.begin(), entries.end(), x,
+                                            [&] (double value, const ContentTempoEntry& e) { return value < from (e); });
+        const auto index = juce::jlimit<std::ptrdiff_t> (1, static_cast<std::ptrdiff_t> (entries.size()) - 1,
+                                                         std::distance (entries.begin(), next));
+        const auto& a = entries[static_cast<size_t> (index - 1)];
+        const auto& b = entries[static_cast<size_t> (index)];
+        return to (a) + (x - from (a)) * (to (b) - to (a)) / (from (b) - from (a));
+    }
 
-double timeOf (const ContentTempoEntry& e) { return e.timePosition; }
-double quarterOf (const ContentTempoEntry& e) { return e.quarterPosition; }
+    double timeOf (const ContentTempoEntry& e) { return e.timePosition; }
+    double quarterOf (const ContentTempoEntry& e) { return e.quarterPosition; }
 } // namespace
 
 TempoConverter::TempoConverter (std::vector<ContentTempoEntry> tempoEntries)
@@ -36,7 +36,9 @@ TempoConverter::TempoConverter (std::vector<ContentTempoEntry> tempoEntries)
             entries.push_back (entry);
 }
 
-TempoConverter::TempoConverter (const HostContentReader<ContentTempoEntry>& reader) : TempoConverter (reader.getAllEvents()) {}
+TempoConverter::TempoConverter (const HostContentReader<ContentTempoEntry>& reader)
+    : TempoConverter (reader.getAllEvents())
+{}
 
 double TempoConverter::getQuarterForTime (double timePosition) const
 {

@@ -102,17 +102,22 @@ TEST (DrumTranscription, EvidenceThresholdsAreExactDecimalsUnlessTheUserChangedT
 
 TEST (DrumDecoder, DetectionThresholdFollowsTheSensitivity)
 {
-    struct Case { float classThreshold; float sensitivity; float expected; };
+    struct Case
+    {
+        float classThreshold;
+        float sensitivity;
+        float expected;
+    };
     const Case cases[] = {
-        { 0.9f,   0.5f,  0.9f },        // 0.5 leaves the class threshold as it is
-        { 0.93f,  0.5f,  0.93f },
-        { 0.9f,   0.25f, 0.75f },
-        { 0.5f,   0.75f, 0.75f },
-        { 0.9f,   0.0f,  0.06f },       // never below 0.06
-        { 0.9f,  -0.3f,  0.06f },       // a negative sensitivity counts as 0
-        { 0.001f, 0.5f,  0.06f },
-        { 0.9f,   1.0f,  1.0f },
-        { 0.9f,   1.7f,  1.0f },        // above 1 counts as 1
+        { 0.9f, 0.5f, 0.9f }, // 0.5 leaves the class threshold as it is
+        { 0.93f, 0.5f, 0.93f },
+        { 0.9f, 0.25f, 0.75f },
+        { 0.5f, 0.75f, 0.75f },
+        { 0.9f, 0.0f, 0.06f },  // never below 0.06
+        { 0.9f, -0.3f, 0.06f }, // a negative sensitivity counts as 0
+        { 0.001f, 0.5f, 0.06f },
+        { 0.9f, 1.0f, 1.0f },
+        { 0.9f, 1.7f, 1.0f }, // above 1 counts as 1
     };
 
     for (const auto& c : cases)
@@ -132,12 +137,16 @@ TEST_F (DrumDecoderTest, SensitivityDecidesWhichPeaksBecomeHits)
     hit (kKick, 50, 0.74f);
     hit (kKick, 60, 0.07f);
 
-    struct Case { float sensitivity; std::vector<int> frames; };
+    struct Case
+    {
+        float sensitivity;
+        std::vector<int> frames;
+    };
     const Case cases[] = {
-        { 1.0f,  { 10 } },                      // only onsets of exactly 1
-        { 0.5f,  { 10, 20, 30 } },
+        { 1.0f, { 10 } }, // only onsets of exactly 1
+        { 0.5f, { 10, 20, 30 } },
         { 0.25f, { 10, 20, 30, 40 } },
-        { 0.0f,  { 10, 20, 30, 40, 50, 60 } },
+        { 0.0f, { 10, 20, 30, 40, 50, 60 } },
     };
 
     for (const auto& c : cases)
@@ -150,19 +159,25 @@ TEST_F (DrumDecoderTest, SensitivityDecidesWhichPeaksBecomeHits)
 //==============================================================================
 TEST (DrumDecoder, PeakCandidatesPickOneFramePerPlateau)
 {
-    struct Case { const char* name; std::vector<std::pair<int, float>> values; int radius; std::vector<int> expected; };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> values;
+        int radius;
+        std::vector<int> expected;
+    };
     const Case cases[] = {
-        { "single peak",                { { 9, 0.5f }, { 10, 0.95f }, { 11, 0.5f } },                  1, { 10 } },
-        { "plateau of three",           { { 10, 0.95f }, { 11, 0.95f }, { 12, 0.95f } },               1, { 11 } },
-        { "plateau of two: the later",  { { 10, 0.95f }, { 11, 0.95f } },                              1, { 11 } },
-        { "plateau of four",            { { 10, 0.95f }, { 11, 0.95f }, { 12, 0.95f }, { 13, 0.95f } }, 2, { 12 } },
-        { "plateau of two, radius 2",   { { 10, 0.95f }, { 11, 0.95f } },                              2, { 11 } },
-        { "below the threshold",        { { 10, 0.89f } },                                              1, {} },
-        { "exactly the threshold",      { { 10, 0.9f } },                                               1, { 10 } },
-        { "two apart, radius 1",        { { 10, 0.95f }, { 12, 0.97f } },                              1, { 10, 12 } },
-        { "two apart, radius 2",        { { 10, 0.95f }, { 12, 0.97f } },                              2, { 12 } },
-        { "a rising slope is no peak",  { { 10, 0.91f }, { 11, 0.92f }, { 12, 0.93f } },               1, { 12 } },
-        { "first and last frame",       { { 0, 0.95f }, { 19, 0.95f } },                               2, { 0, 19 } },
+        { "single peak", { { 9, 0.5f }, { 10, 0.95f }, { 11, 0.5f } }, 1, { 10 } },
+        { "plateau of three", { { 10, 0.95f }, { 11, 0.95f }, { 12, 0.95f } }, 1, { 11 } },
+        { "plateau of two: the later", { { 10, 0.95f }, { 11, 0.95f } }, 1, { 11 } },
+        { "plateau of four", { { 10, 0.95f }, { 11, 0.95f }, { 12, 0.95f }, { 13, 0.95f } }, 2, { 12 } },
+        { "plateau of two, radius 2", { { 10, 0.95f }, { 11, 0.95f } }, 2, { 11 } },
+        { "below the threshold", { { 10, 0.89f } }, 1, {} },
+        { "exactly the threshold", { { 10, 0.9f } }, 1, { 10 } },
+        { "two apart, radius 1", { { 10, 0.95f }, { 12, 0.97f } }, 1, { 10, 12 } },
+        { "two apart, radius 2", { { 10, 0.95f }, { 12, 0.97f } }, 2, { 12 } },
+        { "a rising slope is no peak", { { 10, 0.91f }, { 11, 0.92f }, { 12, 0.93f } }, 1, { 12 } },
+        { "first and last frame", { { 0, 0.95f }, { 19, 0.95f } }, 2, { 0, 19 } },
     };
 
     const DrumDecoder decoder (0.5f, kDefaultClassThresholds, 0.0);
@@ -222,16 +237,23 @@ TEST_F (DrumDecoderTest, GapIsMeasuredFromKeptHitsOnlyAndTiesKeepTheEarlierFrame
 TEST_F (DrumDecoderTest, NotesCarryClassFrameTimeVelocityAndStrength)
 {
     hit (kKick, 0, 0.97f, 0.8f);
-    hit (kSnare, 0, 0.96f, 0.6f);      // its negative latency would put it before 0
+    hit (kSnare, 0, 0.96f, 0.6f); // its negative latency would put it before 0
     hit (kOpenHat, 120, 0.93f, 0.4f);
 
     const auto notes = decoder.ConvertToNoteEvents();
     ASSERT_EQ (notes->size(), 3u);
 
-    struct Expected { int classIndex; int frame; double time; float velocity; float strength; };
+    struct Expected
+    {
+        int classIndex;
+        int frame;
+        double time;
+        float velocity;
+        float strength;
+    };
     const Expected expected[] = {
-        { kSnare,   0,   0.0,                    0.6f, 0.96f },
-        { kKick,    0,   1.567604875241102e-05, 0.8f, 0.97f },
+        { kSnare, 0, 0.0, 0.6f, 0.96f },
+        { kKick, 0, 1.567604875241102e-05, 0.8f, 0.97f },
         { kOpenHat, 120, frameTime (120, kOpenHat), 0.4f, 0.93f },
     };
 
@@ -303,21 +325,21 @@ TEST (DrumDecoder, HiHatArbitrationKeepsTheHatWithTheLargerMargin)
         std::vector<Hat> expected; // in result order
     };
 
-    const auto event = [] (int classIndex, int frame, float strength)
-    {
+    const auto event = [] (int classIndex, int frame, float strength) {
         return DecodedEvent { classIndex, frame, frameTime (frame, classIndex), strength };
     };
 
     const Case cases[] = {
         { "one frame apart, closed stronger", { event (kClosedHat, 10, 0.95f), event (kOpenHat, 11, 0.92f) }, defaults, { { kClosedHat, 10 } } },
-        { "one frame apart, open stronger",   { event (kClosedHat, 10, 0.93f), event (kOpenHat, 11, 0.97f) }, defaults, { { kOpenHat, 11 } } },
-        { "same frame",                       { event (kOpenHat, 10, 0.92f), event (kClosedHat, 10, 0.95f) }, defaults, { { kClosedHat, 10 } } },
-        { "two frames apart",                 { event (kClosedHat, 10, 0.95f), event (kOpenHat, 12, 0.92f) }, defaults, { { kClosedHat, 10 }, { kOpenHat, 12 } } },
-        { "same type never blocks",           { event (kClosedHat, 10, 0.95f), event (kClosedHat, 11, 0.99f) }, defaults, { { kClosedHat, 11 }, { kClosedHat, 10 } } },
+        { "one frame apart, open stronger", { event (kClosedHat, 10, 0.93f), event (kOpenHat, 11, 0.97f) }, defaults, { { kOpenHat, 11 } } },
+        { "same frame", { event (kOpenHat, 10, 0.92f), event (kClosedHat, 10, 0.95f) }, defaults, { { kClosedHat, 10 } } },
+        { "two frames apart", { event (kClosedHat, 10, 0.95f), event (kOpenHat, 12, 0.92f) }, defaults, { { kClosedHat, 10 }, { kOpenHat, 12 } } },
+        { "same type never blocks", { event (kClosedHat, 10, 0.95f), event (kClosedHat, 11, 0.99f) }, defaults, { { kClosedHat, 11 }, { kClosedHat, 10 } } },
         { "margin is measured against the class's evidence",
-                                              { event (kClosedHat, 10, 0.95f), event (kOpenHat, 11, 0.92f) }, lowerOpenEvidence, { { kOpenHat, 11 } } },
-        { "a blocked hat blocks nothing",     { event (kClosedHat, 10, 0.99f), event (kOpenHat, 11, 0.95f), event (kClosedHat, 12, 0.93f) },
-                                              defaults, { { kClosedHat, 10 }, { kClosedHat, 12 } } },
+          { event (kClosedHat, 10, 0.95f), event (kOpenHat, 11, 0.92f) },
+          lowerOpenEvidence,
+          { { kOpenHat, 11 } } },
+        { "a blocked hat blocks nothing", { event (kClosedHat, 10, 0.99f), event (kOpenHat, 11, 0.95f), event (kClosedHat, 12, 0.93f) }, defaults, { { kClosedHat, 10 }, { kClosedHat, 12 } } },
         { "equal margins: earlier frame first", { event (kClosedHat, 11, 0.95f), event (kOpenHat, 10, 0.95f) }, defaults, { { kOpenHat, 10 } } },
         { "equal margins, same frame: closed first", { event (kOpenHat, 10, 0.95f), event (kClosedHat, 10, 0.95f) }, defaults, { { kClosedHat, 10 } } },
     };
@@ -354,7 +376,12 @@ TEST_F (DrumDecoderTest, HiHatArbitrationRunsOnlyWhenSwitchedOn)
     hit (kClosedHat, 60, 0.95f);
     hit (kOpenHat, 61, 0.92f);
 
-    struct Case { int setting; std::vector<int> closed; std::vector<int> open; };
+    struct Case
+    {
+        int setting;
+        std::vector<int> closed;
+        std::vector<int> open;
+    };
     const Case cases[] = { { 1, { 60 }, {} }, { 0, { 60 }, { 61 } }, { 2, { 60 }, { 61 } } };
 
     for (const auto& c : cases)
@@ -368,16 +395,24 @@ TEST_F (DrumDecoderTest, HiHatArbitrationRunsOnlyWhenSwitchedOn)
 //==============================================================================
 TEST_F (DrumDecoderTest, GhostSnareFilterDropsQuietUncertainSnares)
 {
-    struct Case { const char* name; int classIndex; float strength; float loudness; bool filterOn; bool kept; };
+    struct Case
+    {
+        const char* name;
+        int classIndex;
+        float strength;
+        float loudness;
+        bool filterOn;
+        bool kept;
+    };
     const Case cases[] = {
-        { "quiet and uncertain",                kSnare, 0.94f, 0.16f,  true,  false },   // 0.16 rounds to 20 of 127
-        { "quiet, 21 of 127",                   kSnare, 0.94f, 0.165f, true,  false },
-        { "22 of 127",                          kSnare, 0.94f, 0.17f,  true,  true },
-        { "quiet but certain",                  kSnare, std::nextafter (0.95f, 1.0f), 0.16f, true, true },
+        { "quiet and uncertain", kSnare, 0.94f, 0.16f, true, false }, // 0.16 rounds to 20 of 127
+        { "quiet, 21 of 127", kSnare, 0.94f, 0.165f, true, false },
+        { "22 of 127", kSnare, 0.94f, 0.17f, true, true },
+        { "quiet but certain", kSnare, std::nextafter (0.95f, 1.0f), 0.16f, true, true },
         // The nearest float to 0.95 lies just below the decimal 0.95 the onset is compared with.
-        { "onset 0.95 as a float",              kSnare, 0.95f, 0.16f,  true,  false },
-        { "other classes are never filtered",   kKick,  0.94f, 0.16f,  true,  true },
-        { "filter switched off",                kSnare, 0.94f, 0.16f,  false, true },
+        { "onset 0.95 as a float", kSnare, 0.95f, 0.16f, true, false },
+        { "other classes are never filtered", kKick, 0.94f, 0.16f, true, true },
+        { "filter switched off", kSnare, 0.94f, 0.16f, false, true },
     };
 
     for (const auto& c : cases)
@@ -395,12 +430,16 @@ TEST_F (DrumDecoderTest, HitsAtOrAfterTheClipLengthAreDropped)
     hit (kKick, 150, 0.95f);
     const auto lastHitSecs = frameTime (150, kKick);
 
-    struct Case { double clipLength; size_t hits; };
+    struct Case
+    {
+        double clipLength;
+        size_t hits;
+    };
     const Case cases[] = {
-        { lastHitSecs, 1 },                                                   // a hit exactly at the end is dropped
+        { lastHitSecs, 1 }, // a hit exactly at the end is dropped
         { std::nextafter (lastHitSecs, 10.0), 2 },
         { frameTime (50, kKick), 0 },
-        { 0.0, 2 },                                                           // no length: nothing dropped for its time
+        { 0.0, 2 }, // no length: nothing dropped for its time
         { -1.0, 2 },
     };
 
@@ -417,10 +456,15 @@ TEST_F (DrumDecoderTest, OneInvalidClassThresholdEmptiesTheWholeResult)
     hit (kKick, 10, 0.97f);
     hit (kSnare, 30, 0.97f);
 
-    struct Case { int classIndex; float threshold; bool decodes; };
+    struct Case
+    {
+        int classIndex;
+        float threshold;
+        bool decodes;
+    };
     const Case cases[] = {
-        { kKick,  0.0009f, false },
-        { 8,      0.9995f, false },
+        { kKick, 0.0009f, false },
+        { 8, 0.9995f, false },
         { kSnare, std::numeric_limits<float>::quiet_NaN(), false },
         { kLowTom, 0.001f, true },
         { kLowTom, 0.999f, true },
@@ -439,8 +483,7 @@ TEST_F (DrumDecoderTest, MatricesThatDoNotFitGiveAnEmptyResult)
     hit (kKick, 10, 0.97f);
     ASSERT_EQ (decodeHits().size(), 1u);
 
-    const auto decodeWith = [this] (std::shared_ptr<Block2d<float>> onsetMatrix, std::shared_ptr<Block2d<float>> velocityMatrix)
-    {
+    const auto decodeWith = [this] (std::shared_ptr<Block2d<float>> onsetMatrix, std::shared_ptr<Block2d<float>> velocityMatrix) {
         decoder.onsetMatrix = std::move (onsetMatrix);
         decoder.velocityMatrix = std::move (velocityMatrix);
         return decoder.ConvertToNoteEvents()->size();

@@ -187,8 +187,7 @@ TEST (OrtEnvironment, ConcurrentFirstCallsShareOneEnvironment)
     std::vector<std::thread> threads;
 
     for (int i = 0; i < numThreads; ++i)
-        threads.emplace_back ([&, i]
-        {
+        threads.emplace_back ([&, i] {
             // All threads ask at once.
             --waiting;
             while (waiting.load() > 0)

@@ -99,8 +99,7 @@ TEST (DrumProcessingAlgorithm, PrefersAModelFileOnlyWhenItsDigestIsTheExpectedOn
     };
 
     // An embedded model that is only bytes of the fixture with a digest of another file.
-    const auto embeddedExpecting = [&] (const FixtureModel& bytes, std::string digest)
-    {
+    const auto embeddedExpecting = [&] (const FixtureModel& bytes, std::string digest) {
         auto resource = bytes.resource();
         resource.expectedDigest = std::move (digest);
         return resource;
@@ -109,19 +108,12 @@ TEST (DrumProcessingAlgorithm, PrefersAModelFileOnlyWhenItsDigestIsTheExpectedOn
     const Case cases[] = {
         { "no file: the embedded model, silently", juce::File(), valid.resource(), true, {} },
         { "a file with the expected digest", otherValid.file, embeddedExpecting (valid, otherValid.digest()), true, {} },
-        { "the expected digest in capitals", otherValid.file,
-          embeddedExpecting (valid, juce::String (otherValid.digest()).toUpperCase().toStdString()), true, {} },
-        { "a file with the expected digest and no embedded model", otherValid.file,
-          { nullptr, 0, otherValid.digest() }, true, {} },
-        { "a file with another digest", otherValid.file, valid.resource(), true,
-          { "Drum ONNX model hash does not match the decoder contract: " + juce::String (otherValid.digest()) } },
-        { "a missing file", missing, valid.resource(), true,
-          { "Drum ONNX model not found: " + missing.getFullPathName() } },
-        { "a file that is no model", garbage, embeddedExpecting (valid, garbageDigest), true,
-          { "Failed loading drum ONNX model: " } },
-        { "a file that breaks the contract", FixtureModel ("third_output.onnx").file,
-          embeddedExpecting (valid, FixtureModel ("third_output.onnx").digest()), true,
-          { "Drum ONNX model has an unexpected input/output count" } },
+        { "the expected digest in capitals", otherValid.file, embeddedExpecting (valid, juce::String (otherValid.digest()).toUpperCase().toStdString()), true, {} },
+        { "a file with the expected digest and no embedded model", otherValid.file, { nullptr, 0, otherValid.digest() }, true, {} },
+        { "a file with another digest", otherValid.file, valid.resource(), true, { "Drum ONNX model hash does not match the decoder contract: " + juce::String (otherValid.digest()) } },
+        { "a missing file", missing, valid.resource(), true, { "Drum ONNX model not found: " + missing.getFullPathName() } },
+        { "a file that is no model", garbage, embeddedExpecting (valid, garbageDigest), true, { "Failed loading drum ONNX model: " } },
+        { "a file that breaks the contract", FixtureModel ("third_output.onnx").file, embeddedExpecting (valid, FixtureModel ("third_output.onnx").digest()), true, { "Drum ONNX model has an unexpected input/output count" } },
         { "nothing at all", {}, DrumModelResource(), false, { "No valid external or embedded drum ONNX model was available" } },
     };
 
@@ -155,7 +147,7 @@ TEST (DrumProcessingAlgorithm, ReportsWhenTheEmbeddedModelIsUnusable)
         const ScopedLogCapture log;
         EXPECT_FALSE (makeAlgorithm (breaking.resource())->LoadModel ("derod"));
         EXPECT_EQ (log.lines(), juce::StringArray ("Drum ONNX outputs must be named 'onset' and 'velocity'",
-                                                      "No valid external or embedded drum ONNX model was available"));
+                                                   "No valid external or embedded drum ONNX model was available"));
     }
 }
 
@@ -169,8 +161,7 @@ TEST (DrumProcessingAlgorithm, TwoLoadsOnTwoThreadsAtOnceShareOneEnvironment)
     std::atomic<bool> firstLoaded { false }, secondLoaded { false };
     Ort::Env* environments[2] = {};
 
-    const auto load = [&] (DrumProcessingAlgorithm& algorithm, std::atomic<bool>& loaded, Ort::Env*& environment)
-    {
+    const auto load = [&] (DrumProcessingAlgorithm& algorithm, std::atomic<bool>& loaded, Ort::Env*& environment) {
         --waiting;
         while (waiting.load() > 0)
             std::this_thread::yield();
@@ -280,7 +271,7 @@ TEST (DrumProcessingAlgorithm, AnalysesTheSignalResampledTo44100HzAndPaddedToWho
         { 48000.0, 48000, true, 87, 1.0 },
         { 44100.5, 100000, true, 196, 99999.0 / 44100.0 }, // 99998.87 samples round to 99999
         { 22050.0, 1100, true, 5, 2200.0 / 44100.0 },
-        { 48000.0, 2229, false, 0, 0.0 },                  // 2047.9 samples round to 2048
+        { 48000.0, 2229, false, 0, 0.0 }, // 2047.9 samples round to 2048
     };
 
     for (const auto& c : cases)
@@ -366,10 +357,10 @@ TEST (DrumProcessingAlgorithm, DecodesTheActivationsIntoDrumNotes)
 
     std::vector<float> audio (44100, 0.0f);
     audio[20 * 512] = 0.5f;
-    audio[21 * 512] = 1.0f;          // kick onset
-    audio[21 * 512 + 1] = 0.95f;     // snare onset
-    audio[21 * 512 + 9] = 0.7f;      // kick velocity
-    audio[21 * 512 + 10] = 0.8f;     // snare velocity
+    audio[21 * 512] = 1.0f;      // kick onset
+    audio[21 * 512 + 1] = 0.95f; // snare onset
+    audio[21 * 512 + 9] = 0.7f;  // kick velocity
+    audio[21 * 512 + 10] = 0.8f; // snare velocity
 
     FakeAnalysisCallbacks callbacks ({ audio });
     const auto results = compute (*algorithm, callbacks, 44100.0);
@@ -472,11 +463,9 @@ TEST (DrumProcessingAlgorithm, CancellingDuringTheRunEndsItWithoutAResult)
     callbacks.channels[0][1000] = 0.5f;
 
     std::thread canceller;
-    callbacks.onProgress = [&] (float fraction)
-    {
+    callbacks.onProgress = [&] (float fraction) {
         if (fraction == 0.2f)
-            canceller = std::thread ([&]
-            {
+            canceller = std::thread ([&] {
                 std::this_thread::sleep_for (std::chrono::milliseconds (30));
                 algorithm->CancelProcessing();
             });

@@ -23,7 +23,8 @@ std::vector<float> blocksOf (const std::string& pattern)
 {
     std::vector<float> signal;
     for (auto c : pattern)
-        signal.insert (signal.end(), kBlock, c == 'L' ? kLoud : c == 'm' ? kMiddle : kQuiet);
+        signal.insert (signal.end(), kBlock, c == 'L' ? kLoud : c == 'm' ? kMiddle
+                                                                         : kQuiet);
     return signal;
 }
 
@@ -35,7 +36,8 @@ std::string survivingBlocks (const std::vector<float>& signal)
     {
         const auto end = signal.begin() + static_cast<std::ptrdiff_t> (std::min (start + kBlock, signal.size()));
         result += std::any_of (signal.begin() + static_cast<std::ptrdiff_t> (start), end, [] (float s) { return s != 0.0f; })
-                      ? '#' : '.';
+                      ? '#'
+                      : '.';
     }
     return result;
 }
@@ -97,8 +99,8 @@ TEST (DrumGate, FadesTheEdgesOfARegionOver128Samples)
     DrumSignalConditioning::applyGate (signal.data(), signal.size());
     ASSERT_EQ (survivingBlocks (signal), ".######...");
 
-    const auto fadeIn = kBlock;          // first sample of block 1
-    const auto fadeOutEnd = 7 * kBlock;  // one past the last sample of block 6
+    const auto fadeIn = kBlock;         // first sample of block 1
+    const auto fadeOutEnd = 7 * kBlock; // one past the last sample of block 6
 
     for (size_t j = 0; j < 128; ++j)
     {
@@ -128,11 +130,11 @@ TEST (DrumLoudness, BringsTheMeasuredLevelToMinus27DbWithinThePeakCeiling)
     };
 
     const Case cases[] = {
-        { -33.0, -10.0, 6.0 },  // boosted fully
-        { -33.0, -3.0, 2.0 },   // boost stops at a peak of -1 dBFS
-        { -20.0, -3.0, -7.0 },  // attenuated whatever the peak
+        { -33.0, -10.0, 6.0 }, // boosted fully
+        { -33.0, -3.0, 2.0 },  // boost stops at a peak of -1 dBFS
+        { -20.0, -3.0, -7.0 }, // attenuated whatever the peak
         { -20.0, -0.5, -7.0 },
-        { -30.0, 0.0, 0.0 },    // a full-scale peak leaves no room for a boost
+        { -30.0, 0.0, 0.0 }, // a full-scale peak leaves no room for a boost
     };
 
     for (const auto& c : cases)

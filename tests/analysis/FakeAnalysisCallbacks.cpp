@@ -4,7 +4,8 @@
 
 namespace lyrax::test
 {
-FakeAnalysisCallbacks::FakeAnalysisCallbacks (std::vector<std::vector<float>> audio) : channels (std::move (audio))
+FakeAnalysisCallbacks::FakeAnalysisCallbacks (std::vector<std::vector<float>> audio)
+    : channels (std::move (audio))
 {
 }
 

@@ -6,7 +6,8 @@
 
 namespace lyrax::test
 {
-FixtureModel::FixtureModel (const juce::String& fileName) : file (testDataFile ("models/" + fileName))
+FixtureModel::FixtureModel (const juce::String& fileName)
+    : file (testDataFile ("models/" + fileName))
 {
     file.loadFileAsData (bytes);
 }

@@ -1,6 +1,6 @@
+#include "analysis/LyraxProcessingAlgorithmFactory.h"
 #include "analysis/DrumModelResource.h"
 #include "analysis/DrumTranscription.h"
-#include "analysis/LyraxProcessingAlgorithmFactory.h"
 #include "tests/model/ScopedLogCapture.h"
 #include "tests/support/TestData.h"
 

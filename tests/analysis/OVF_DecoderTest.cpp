@@ -87,7 +87,12 @@ TEST_F (OVF_DecoderTest, OnsetMustExceedTheSensitivity)
 {
     sound (30, 10, 20);
 
-    struct Case { float onsetValue; float sensitivity; size_t notes; };
+    struct Case
+    {
+        float onsetValue;
+        float sensitivity;
+        size_t notes;
+    };
     const Case cases[] = { { 0.1f, 0.1f, 0 }, { 0.1001f, 0.1f, 1 }, { 0.4f, 0.5f, 0 }, { 0.6f, 0.5f, 1 } };
 
     for (const auto& c : cases)
@@ -100,19 +105,25 @@ TEST_F (OVF_DecoderTest, OnsetMustExceedTheSensitivity)
 
 TEST_F (OVF_DecoderTest, NoteEndsAfterMoreQuietFramesThanTheGapAllows)
 {
-    struct Case { const char* name; int row; std::vector<std::pair<int, int>> sounding; Spans expected; };
+    struct Case
+    {
+        const char* name;
+        int row;
+        std::vector<std::pair<int, int>> sounding;
+        Spans expected;
+    };
     const Case cases[] = {
-        { "one quiet frame is bridged",         30, { { 10, 15 }, { 16, 20 } }, { { 51, 10, 20 } } },
-        { "two quiet frames end the note",      30, { { 10, 15 }, { 17, 20 } }, { { 51, 10, 15 } } },
-        { "a silent row gives no note",         30, {},                         {} },
-        { "a silent low row gives no note",     5,  {},                         {} },
+        { "one quiet frame is bridged", 30, { { 10, 15 }, { 16, 20 } }, { { 51, 10, 20 } } },
+        { "two quiet frames end the note", 30, { { 10, 15 }, { 17, 20 } }, { { 51, 10, 15 } } },
+        { "a silent row gives no note", 30, {}, {} },
+        { "a silent low row gives no note", 5, {}, {} },
         // Low rows scan their first frames even when they are quiet; higher rows stop at once.
-        { "row 5 scans four frames",            5,  { { 12, 20 } },             { { 26, 10, 20 } } },
-        { "row 16 scans four frames",           16, { { 13, 20 } },             { { 37, 10, 20 } } },
-        { "row 17 stops after three",           17, { { 13, 20 } },             {} },
-        { "row 24 scans three frames",          24, { { 12, 20 } },             { { 45, 10, 20 } } },
-        { "row 25 stops at the gap",            25, { { 12, 20 } },             {} },
-        { "sounding to the end of the matrix",  30, { { 10, kFrames } },        { { 51, 10, kFrames - 1 } } },
+        { "row 5 scans four frames", 5, { { 12, 20 } }, { { 26, 10, 20 } } },
+        { "row 16 scans four frames", 16, { { 13, 20 } }, { { 37, 10, 20 } } },
+        { "row 17 stops after three", 17, { { 13, 20 } }, {} },
+        { "row 24 scans three frames", 24, { { 12, 20 } }, { { 45, 10, 20 } } },
+        { "row 25 stops at the gap", 25, { { 12, 20 } }, {} },
+        { "sounding to the end of the matrix", 30, { { 10, kFrames } }, { { 51, 10, kFrames - 1 } } },
     };
 
     for (const auto& c : cases)
@@ -130,11 +141,16 @@ TEST_F (OVF_DecoderTest, NoteStopsBeforeTheNextOnsetOfItsRow)
     onset->at (30, 10) = 0.5f;
     onset->at (30, 20) = 0.5f;
 
-    struct Case { const char* name; int soundingTo; Spans expected; };
+    struct Case
+    {
+        const char* name;
+        int soundingTo;
+        Spans expected;
+    };
     const Case cases[] = {
         // Still sounding at the next onset, which is not clearly weaker: the first note
         // ends one frame before it.
-        { "sounding through",       30, { { 51, 10, 19 }, { 51, 20, 30 } } },
+        { "sounding through", 30, { { 51, 10, 19 }, { 51, 20, 30 } } },
         // Quiet frames just before the next onset are left out as well, one frame short.
         { "one quiet frame before", 19, { { 51, 10, 18 } } },
     };
@@ -151,12 +167,17 @@ TEST_F (OVF_DecoderTest, ClearlyWeakerOnsetsOfASoundingNoteAreAbsorbed)
 {
     sound (30, 10, 30);
 
-    struct Case { const char* name; std::vector<float> onsets; Spans expected; };
+    struct Case
+    {
+        const char* name;
+        std::vector<float> onsets;
+        Spans expected;
+    };
     const Case cases[] = {
         { "0.4 and 0.3 are below 0.9 of 0.5", { 0.5f, 0.4f, 0.3f }, { { 51, 10, 30 } } },
         // 0.46 is not that much weaker: the first note ends before it with no length left.
-        { "0.46 is not",                      { 0.5f, 0.46f },      { { 51, 11, 30 } } },
-        { "a stronger onset starts anew",     { 0.4f, 0.4f, 0.9f }, { { 51, 12, 30 } } },
+        { "0.46 is not", { 0.5f, 0.46f }, { { 51, 11, 30 } } },
+        { "a stronger onset starts anew", { 0.4f, 0.4f, 0.9f }, { { 51, 12, 30 } } },
     };
 
     for (const auto& c : cases)
@@ -181,11 +202,15 @@ TEST_F (OVF_DecoderTest, MinimumNoteFramesIsReadThroughTheParams)
     onset->at (30, 10) = 0.8f;
     sound (30, 10, 11); // one sounding frame
 
-    struct Case { int minNoteFrames; Spans expected; };
+    struct Case
+    {
+        int minNoteFrames;
+        Spans expected;
+    };
     const Case cases[] = {
         { 2, { { 51, 10, 12 } } },
         { 5, { { 51, 10, 15 } } },
-        { 1, {} },   // notes shorter than two frames are always dropped
+        { 1, {} }, // notes shorter than two frames are always dropped
         { 0, {} },
     };
 
@@ -212,23 +237,28 @@ TEST_F (OVF_DecoderTest, VelocityIsTheMeanOfThreeFramesAroundTheOnset)
 
     const auto notes = decoder.ConvertToNoteEvents();
     ASSERT_EQ (notes->size(), 3u);
-    const auto mean = [this] (int first)
-    {
+    const auto mean = [this] (int first) {
         return (velocity->at (40, first) + velocity->at (40, first + 1) + velocity->at (40, first + 2)) * 0.33333334f;
     };
-    EXPECT_EQ (notes->events[0]->velocity, mean (0));               // starting at 0: frames 0 to 2
+    EXPECT_EQ (notes->events[0]->velocity, mean (0)); // starting at 0: frames 0 to 2
     EXPECT_EQ (notes->events[1]->velocity, mean (19));
     EXPECT_EQ (notes->events[2]->velocity, mean (kFrames - 3));
 }
 
 TEST_F (OVF_DecoderTest, LongNotesAtTheStartGetAFixedAmplitude)
 {
-    struct Case { int row; int start; int end; float amplitude; };
+    struct Case
+    {
+        int row;
+        int start;
+        int end;
+        float amplitude;
+    };
     const Case cases[] = {
-        { 30, 0,  4,  0.7f },
-        { 40, 2,  8,  0.7f },
-        { 50, 3,  6,  0.8f },   // three frames only
-        { 60, 4,  10, 0.8f },   // starts too late
+        { 30, 0, 4, 0.7f },
+        { 40, 2, 8, 0.7f },
+        { 50, 3, 6, 0.8f },  // three frames only
+        { 60, 4, 10, 0.8f }, // starts too late
     };
 
     for (const auto& c : cases)
@@ -288,12 +318,12 @@ TEST_F (OVF_DecoderTest, MissingOrMismatchedMatricesGiveAnEmptyList)
         std::shared_ptr<Block2d<float>> onsetMatrix, noteMatrix, velocityMatrix;
     };
     const Case cases[] = {
-        { "no onset",                  nullptr, note, velocity },
-        { "no note",                   onset, nullptr, velocity },
-        { "no velocity",               onset, note, nullptr },
-        { "fewer note frames",         onset, std::make_shared<Block2d<float>> (kRows, kFrames - 1), velocity },
-        { "more velocity frames",      onset, note, std::make_shared<Block2d<float>> (kRows, kFrames + 1) },
-        { "fewer velocity rows",       onset, note, std::make_shared<Block2d<float>> (kRows - 1, kFrames) },
+        { "no onset", nullptr, note, velocity },
+        { "no note", onset, nullptr, velocity },
+        { "no velocity", onset, note, nullptr },
+        { "fewer note frames", onset, std::make_shared<Block2d<float>> (kRows, kFrames - 1), velocity },
+        { "more velocity frames", onset, note, std::make_shared<Block2d<float>> (kRows, kFrames + 1) },
+        { "fewer velocity rows", onset, note, std::make_shared<Block2d<float>> (kRows - 1, kFrames) },
         { "note values short of size", onset, shortNote, velocity },
     };
 
@@ -363,7 +393,7 @@ TEST (OVF_Decoder, HopRateOffsetAndNoteOffsetShapeTheNotes)
     ASSERT_EQ (notes->size(), 1u);
     EXPECT_EQ (notes->events[0]->note, 38);
     EXPECT_EQ (notes->events[0]->startFrame, 5);
-    EXPECT_EQ (notes->events[0]->endFrame, 9);   // no gap allowed: the first quiet frame ends it
+    EXPECT_EQ (notes->events[0]->endFrame, 9); // no gap allowed: the first quiet frame ends it
     EXPECT_EQ (notes->events[0]->startSecs, 2560.0f * (1.0f / 44100.0f));
     EXPECT_EQ (notes->events[0]->endSecs, 4608.0f * (1.0f / 44100.0f));
 }

@@ -10,7 +10,9 @@ namespace
 class RecordingSource : public juce::AudioSource
 {
 public:
-    explicit RecordingSource (float valueToProduce) : value (valueToProduce) {}
+    explicit RecordingSource (float valueToProduce)
+        : value (valueToProduce)
+    {}
 
     void prepareToPlay (int samplesPerBlock, double rate) override
     {
@@ -154,7 +156,10 @@ TEST (SpeexResamplingSource, ReleasesItsInputAndDeletesItOnlyWhenOwned)
 
     struct CountingSource : RecordingSource
     {
-        explicit CountingSource (int& counter) : RecordingSource (0.0f), deleted (counter) {}
+        explicit CountingSource (int& counter)
+            : RecordingSource (0.0f),
+              deleted (counter)
+        {}
         ~CountingSource() override { ++deleted; }
         int& deleted;
     };

@@ -8,7 +8,9 @@ namespace
 class RecordingLayer : public ViewableLayer
 {
 public:
-    RecordingLayer() : ViewableLayer ("Drums|take 1:midi", juce::Colours::white) {}
+    RecordingLayer()
+        : ViewableLayer ("Drums|take 1:midi", juce::Colours::white)
+    {}
 
     void SetStartEndTime (double start, double end) override
     {

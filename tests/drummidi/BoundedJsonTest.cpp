@@ -7,10 +7,10 @@ namespace DrumMidi
 {
 namespace
 {
-juce::String nested (int depth, const juce::String& inner = {})
-{
-    return juce::String::repeatedString ("[", depth) + inner + juce::String::repeatedString ("]", depth);
-}
+    juce::String nested (int depth, const juce::String& inner = {})
+    {
+        return juce::String::repeatedString ("[", depth) + inner + juce::String::repeatedString ("]", depth);
+    }
 } // namespace
 
 TEST (BoundedJson, AcceptsNestingUpToTheLimitAndRefusesDeeper)

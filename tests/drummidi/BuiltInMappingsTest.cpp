@@ -20,7 +20,10 @@ TEST (BuiltInMappings, AreTheEightKitsInOrderWithTheirNotesAndDescriptions)
         { "builtin.superior-drummer-3", "Superior Drummer 3", { 36, 38, 42, 46, 43, 47, 48, 49, 51 }, "Toontrack standard mapping" },
         { "builtin.addictive-drums-2", "Addictive Drums 2", { 36, 38, 49, 57, 65, 69, 71, 77, 60 }, "AD2 Standard keymap" },
         { "builtin.ezdrummer-3", "EZdrummer 3", { 36, 38, 42, 46, 43, 47, 48, 49, 51 }, "EZdrummer 3 standard mapping" },
-        { "builtin.abbey-road-50s-80s", "Abbey Road 50s\xe2\x80\x93" "80s", { 36, 38, 42, 78, 41, 45, 47, 55, 51 }, "Native Instruments Abbey Road" },
+        { "builtin.abbey-road-50s-80s", "Abbey Road 50s\xe2\x80\x93"
+                                        "80s",
+          { 36, 38, 42, 78, 41, 45, 47, 55, 51 },
+          "Native Instruments Abbey Road" },
         { "builtin.ssd55", "SSD5.5", { 36, 38, 42, 71, 41, 47, 48, 55, 51 }, "Qualified acoustic kits" },
         { "builtin.modo-drum", "MODO DRUM", { 36, 38, 42, 46, 43, 47, 50, 49, 51 }, "" },
     };

@@ -11,7 +11,13 @@ namespace DrumMidi::test
 class FailingFileSystem : public MappingFileSystem
 {
 public:
-    enum class Operation { write, rename, replace, remove };
+    enum class Operation
+    {
+        write,
+        rename,
+        replace,
+        remove
+    };
 
     bool writeFile (const juce::File& file, const juce::MemoryBlock& bytes) override;
     bool renameFile (const juce::File& source, const juce::File& target) override;

@@ -89,8 +89,7 @@ TEST_F (FolderRead, RefusesOversizedAndDeeplyNestedFilesWithAReason)
 
     // Deep enough to exhaust the stack of a recursive parser.
     const int depth = 100000;
-    test::writeTextFile (folder, "deep.json", "{\"schemaVersion\": 1, \"preset\": " + juce::String::repeatedString ("[", depth)
-                                                  + juce::String::repeatedString ("]", depth) + "}");
+    test::writeTextFile (folder, "deep.json", "{\"schemaVersion\": 1, \"preset\": " + juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth) + "}");
 
     ASSERT_TRUE (readFolder().wasOk());
     EXPECT_EQ (test::idsOf (state), std::vector<std::string> { "user.g" });

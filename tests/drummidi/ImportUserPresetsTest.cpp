@@ -8,21 +8,21 @@ namespace DrumMidi
 {
 namespace
 {
-using Policy = MappingStore::ImportConflict;
+    using Policy = MappingStore::ImportConflict;
 
-const juce::String nineNotes (R"({"kick": 36, "snare": 38, "closed_hi_hat": 42, "open_hi_hat": 46, "low_tom": 43, )"
-                              R"("mid_tom": 47, "high_tom": 50, "crash": 49, "ride": 51})");
+    const juce::String nineNotes (R"({"kick": 36, "snare": 38, "closed_hi_hat": 42, "open_hi_hat": 46, "low_tom": 43, )"
+                                  R"("mid_tom": 47, "high_tom": 50, "crash": 49, "ride": 51})");
 
-juce::String presetObject (const juce::String& id, const juce::String& name, int revision = 1)
-{
-    return "{\"id\": " + juce::JSON::toString (id) + ", \"name\": " + juce::JSON::toString (name)
-           + ", \"revision\": " + juce::String (revision) + ", \"notes\": " + nineNotes + "}";
-}
+    juce::String presetObject (const juce::String& id, const juce::String& name, int revision = 1)
+    {
+        return "{\"id\": " + juce::JSON::toString (id) + ", \"name\": " + juce::JSON::toString (name)
+               + ", \"revision\": " + juce::String (revision) + ", \"notes\": " + nineNotes + "}";
+    }
 
-juce::String importFile (const juce::StringArray& presets)
-{
-    return "{\"schemaVersion\": 1, \"presets\": [" + presets.joinIntoString (", ") + "]}";
-}
+    juce::String importFile (const juce::StringArray& presets)
+    {
+        return "{\"schemaVersion\": 1, \"presets\": [" + presets.joinIntoString (", ") + "]}";
+    }
 } // namespace
 
 class ImportUserPresets : public test::PresetFolderTest

@@ -1,5 +1,5 @@
-#include "drummidi/BuiltInMappings.h"
 #include "drummidi/MappingStore.h"
+#include "drummidi/BuiltInMappings.h"
 #include "platform/ProductFolders.h"
 #include "tests/drummidi/MappingTestSupport.h"
 #include "tests/model/ScopedLogCapture.h"
@@ -123,33 +123,33 @@ TEST_F (MappingStoreFixture, SnapshotCarriesTheLoadStatusBeforeTheFallbackWarnin
 //==============================================================================
 namespace
 {
-// Selection settings over plain members, counting writes.
-struct StoredSelection
-{
-    SelectionSettings settings()
+    // Selection settings over plain members, counting writes.
+    struct StoredSelection
     {
-        return { [this] { return id; },
-                 [this] { return name; },
-                 [this] (const Mapping& mapping) { return store (mapping); },
-                 [this] (const Mapping& mapping) { return mapping.id == id ? store (mapping) : juce::Result::ok(); } };
-    }
+        SelectionSettings settings()
+        {
+            return { [this] { return id; },
+                     [this] { return name; },
+                     [this] (const Mapping& mapping) { return store (mapping); },
+                     [this] (const Mapping& mapping) { return mapping.id == id ? store (mapping) : juce::Result::ok(); } };
+        }
 
-    juce::Result store (const Mapping& mapping)
-    {
-        if (failWrites)
-            return juce::Result::fail ("Cannot save the selected drum mapping to application settings.");
+        juce::Result store (const Mapping& mapping)
+        {
+            if (failWrites)
+                return juce::Result::fail ("Cannot save the selected drum mapping to application settings.");
 
-        id = mapping.id;
-        name = mapping.name;
-        ++writes;
-        return juce::Result::ok();
-    }
+            id = mapping.id;
+            name = mapping.name;
+            ++writes;
+            return juce::Result::ok();
+        }
 
-    std::string id = "builtin.general-midi";
-    std::string name = "General MIDI";
-    int writes = 0;
-    bool failWrites = false;
-};
+        std::string id = "builtin.general-midi";
+        std::string name = "General MIDI";
+        int writes = 0;
+        bool failWrites = false;
+    };
 } // namespace
 
 TEST_F (MappingStoreFixture, SelectedSnapshotWithNothingStoredIsGeneralMidiWithoutWrites)

@@ -9,16 +9,16 @@ namespace DrumMidi
 {
 namespace
 {
-const juce::String nineNotes (R"("kick": 36, "snare": 38, "closed_hi_hat": 42, "open_hi_hat": 46, "low_tom": 43, )"
-                              R"("mid_tom": 47, "high_tom": 50, "crash": 49, "ride": 51)");
+    const juce::String nineNotes (R"("kick": 36, "snare": 38, "closed_hi_hat": 42, "open_hi_hat": 46, "low_tom": 43, )"
+                                  R"("mid_tom": 47, "high_tom": 50, "crash": 49, "ride": 51)");
 
-juce::Result decodeText (const juce::String& json, Mapping& mapping)
-{
-    juce::var value;
-    const auto parsed = juce::JSON::parse (json.replace ("NOTES", nineNotes), value);
-    EXPECT_TRUE (parsed.wasOk()) << json;
-    return MappingStore::decodePreset (value, mapping);
-}
+    juce::Result decodeText (const juce::String& json, Mapping& mapping)
+    {
+        juce::var value;
+        const auto parsed = juce::JSON::parse (json.replace ("NOTES", nineNotes), value);
+        EXPECT_TRUE (parsed.wasOk()) << json;
+        return MappingStore::decodePreset (value, mapping);
+    }
 } // namespace
 
 TEST (PresetFormat, DecoderRefusesEachBrokenRuleWithItsMessage)
@@ -169,11 +169,10 @@ TEST_F (PresetFileFixture, IsWrittenByteForByteInTheFixedLayout)
     mapping.description = "Mine \xe2\x80\x93 \"quoted\"";
     mapping.notes = { 35, 40, 42, 46, 41, 45, 48, 57, 59 };
 
-    ASSERT_TRUE (store.transact ([&] (MappingStore::State& state)
-                                 {
-                                     state.mappings.push_back (mapping);
-                                     return juce::Result::ok();
-                                 },
+    ASSERT_TRUE (store.transact ([&] (MappingStore::State& state) {
+                          state.mappings.push_back (mapping);
+                          return juce::Result::ok();
+                      },
                                  nullptr)
                      .wasOk());
 

@@ -11,25 +11,24 @@ namespace DrumMidi
 {
 namespace
 {
-using State = MappingStore::State;
+    using State = MappingStore::State;
 
-Mapping* userPreset (State& state, const std::string& id)
-{
-    for (auto& mapping : state.mappings)
-        if (mapping.id == id)
-            return &mapping;
-    return nullptr;
-}
+    Mapping* userPreset (State& state, const std::string& id)
+    {
+        for (auto& mapping : state.mappings)
+            if (mapping.id == id)
+                return &mapping;
+        return nullptr;
+    }
 
-juce::Result addPreset (MappingStore& store, const Mapping& mapping, const MappingStore::SaveConflict* confirmed = nullptr)
-{
-    return store.transact ([&] (State& state)
-                           {
-                               state.mappings.push_back (mapping);
-                               return juce::Result::ok();
-                           },
-                           confirmed);
-}
+    juce::Result addPreset (MappingStore& store, const Mapping& mapping, const MappingStore::SaveConflict* confirmed = nullptr)
+    {
+        return store.transact ([&] (State& state) {
+            state.mappings.push_back (mapping);
+            return juce::Result::ok();
+        },
+                               confirmed);
+    }
 } // namespace
 
 using Transaction = test::PresetFolderTest;
@@ -44,8 +43,7 @@ TEST_F (Transaction, ThatFailsAtAnyStepLeavesTheFolderExactlyAsItWas)
     test::writeTextFile (folder, "notes.txt", "not a preset\r\n");
     const auto before = test::folderContents (folder);
 
-    const auto change = [] (State& state)
-    {
+    const auto change = [] (State& state) {
         userPreset (state, "user.a")->name = "Alpha Two";
         userPreset (state, "user.b")->notes[0] = 35;
         state.mappings.push_back (test::userMapping ("user.c", "Gamma"));
@@ -125,12 +123,11 @@ TEST_F (Transaction, LogsWhatItCouldNotPutBack)
     // Staging writes (0, 1), Alpha's rename (2) and replace (3) work; Beta's replace and
     // every step of the undo fail.
     failing.failingFromCall = 4;
-    const auto result = store.transact ([] (State& state)
-                                        {
-                                            userPreset (state, "user.a")->name = "Alpha Two";
-                                            userPreset (state, "user.b")->notes[0] = 35;
-                                            return juce::Result::ok();
-                                        },
+    const auto result = store.transact ([] (State& state) {
+        userPreset (state, "user.a")->name = "Alpha Two";
+        userPreset (state, "user.b")->notes[0] = 35;
+        return juce::Result::ok();
+    },
                                         nullptr);
 
     EXPECT_EQ (result.getErrorMessage(), "Cannot save mapping file: Beta.json");
@@ -145,11 +142,10 @@ TEST_F (Transaction, RenamingOnlyTheLetterCaseMovesTheFileAndLeavesOne)
     MappingStore store (folder);
     ASSERT_TRUE (addPreset (store, test::userMapping ("user.k", "Kit")).wasOk());
 
-    ASSERT_TRUE (store.transact ([] (State& state)
-                                 {
-                                     userPreset (state, "user.k")->name = "kit";
-                                     return juce::Result::ok();
-                                 },
+    ASSERT_TRUE (store.transact ([] (State& state) {
+                          userPreset (state, "user.k")->name = "kit";
+                          return juce::Result::ok();
+                      },
                                  nullptr)
                      .wasOk());
 
@@ -173,8 +169,7 @@ TEST_F (Transaction, NeverTakesOverAFileThatDiffersFromAPresetsOwnOnlyInLetterCa
     ASSERT_TRUE (conflict.has_value());
     EXPECT_EQ (conflict->file, folder.getChildFile ("kit.json"));
 
-    const auto rename = [] (State& state)
-    {
+    const auto rename = [] (State& state) {
         userPreset (state, "user.k")->name = "kit";
         return juce::Result::ok();
     };
@@ -236,12 +231,11 @@ TEST_F (Transaction, ChecksNamesFileNamesAndFoldersBeforeWritingAnything)
 
     for (const auto& testCase : cases)
     {
-        const auto result = store.transact ([&] (State& state)
-                                            {
-                                                for (const auto& mapping : testCase.added)
-                                                    state.mappings.push_back (mapping);
-                                                return juce::Result::ok();
-                                            },
+        const auto result = store.transact ([&] (State& state) {
+            for (const auto& mapping : testCase.added)
+                state.mappings.push_back (mapping);
+            return juce::Result::ok();
+        },
                                             nullptr);
         EXPECT_EQ (result.getErrorMessage(), testCase.message);
         EXPECT_EQ (test::folderContents (folder), before);
@@ -251,11 +245,10 @@ TEST_F (Transaction, ChecksNamesFileNamesAndFoldersBeforeWritingAnything)
                "Changed my mind.");
 
     // Two presets that already share a name on disk can still be saved.
-    EXPECT_TRUE (store.transact ([] (State& state)
-                                 {
-                                     userPreset (state, "user.2")->notes[1] = 40;
-                                     return juce::Result::ok();
-                                 },
+    EXPECT_TRUE (store.transact ([] (State& state) {
+                          userPreset (state, "user.2")->notes[1] = 40;
+                          return juce::Result::ok();
+                      },
                                  nullptr)
                      .wasOk());
 }
@@ -266,11 +259,10 @@ TEST_F (Transaction, RemovingAPresetDeletesItsFile)
     test::writeTextFile (folder, "Other.json", test::handWrittenPresetFile ("user.o", "Other"));
     MappingStore store (folder);
 
-    ASSERT_TRUE (store.transact ([] (State& state)
-                                 {
-                                     state.mappings.erase (state.mappings.begin());
-                                     return juce::Result::ok();
-                                 },
+    ASSERT_TRUE (store.transact ([] (State& state) {
+                          state.mappings.erase (state.mappings.begin());
+                          return juce::Result::ok();
+                      },
                                  nullptr)
                      .wasOk());
     EXPECT_FALSE (folder.getChildFile ("Kit.json").exists());

@@ -17,75 +17,75 @@ namespace DrumMidi
 {
 namespace
 {
-const char* const roleVariable = "LYRAX_DRUMMIDI_CHILD_ROLE";
-const char* const folderVariable = "LYRAX_DRUMMIDI_CHILD_FOLDER";
+    const char* const roleVariable = "LYRAX_DRUMMIDI_CHILD_ROLE";
+    const char* const folderVariable = "LYRAX_DRUMMIDI_CHILD_FOLDER";
 
-// The child gives up waiting after this long, so that it never outlives a failed parent.
-constexpr int childPatienceMilliseconds = 30000;
+    // The child gives up waiting after this long, so that it never outlives a failed parent.
+    constexpr int childPatienceMilliseconds = 30000;
 
-juce::File releaseFileFor (const juce::File& folder)
-{
-    return folder.getSiblingFile ("release-child");
-}
-
-// The test program again, running only the helper test in the given role.
-class ChildStore
-{
-public:
-    ChildStore (const juce::String& role, const juce::File& folder)
+    juce::File releaseFileFor (const juce::File& folder)
     {
-        setenv (roleVariable, role.toRawUTF8(), 1);
-        setenv (folderVariable, folder.getFullPathName().toRawUTF8(), 1);
-        const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-        started = process.start (juce::StringArray { program.getFullPathName(),
-                                                     "--gtest_filter=DrumMidiChildProcess.ActsOnTheSharedFolder" },
-                                 juce::ChildProcess::wantStdOut);
-        unsetenv (roleVariable);
-        unsetenv (folderVariable);
+        return folder.getSiblingFile ("release-child");
     }
 
-    ~ChildStore()
+    // The test program again, running only the helper test in the given role.
+    class ChildStore
     {
-        if (process.isRunning())
-            process.kill();
-    }
-
-    // Reads the child's output up to the first line beginning with `marker`; returns
-    // that line, or an empty string when the output ended first.
-    juce::String readLineStartingWith (const juce::String& marker)
-    {
-        juce::MemoryOutputStream line;
-        char c = 0;
-        while (process.readProcessOutput (&c, 1) == 1)
+    public:
+        ChildStore (const juce::String& role, const juce::File& folder)
         {
-            if (c != '\n')
-            {
-                line.writeByte (c);
-                continue;
-            }
-
-            const auto text = line.toString().trimEnd();
-            output << text << "\n";
-            if (text.startsWith (marker))
-                return text;
-            line.reset();
+            setenv (roleVariable, role.toRawUTF8(), 1);
+            setenv (folderVariable, folder.getFullPathName().toRawUTF8(), 1);
+            const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+            started = process.start (juce::StringArray { program.getFullPathName(),
+                                                         "--gtest_filter=DrumMidiChildProcess.ActsOnTheSharedFolder" },
+                                     juce::ChildProcess::wantStdOut);
+            unsetenv (roleVariable);
+            unsetenv (folderVariable);
         }
-        return {};
-    }
 
-    // Waits for the child to end; true when its helper test passed.
-    bool finishedWell()
-    {
-        output << process.readAllProcessOutput();
-        return process.waitForProcessToFinish (childPatienceMilliseconds) && process.getExitCode() == 0;
-    }
+        ~ChildStore()
+        {
+            if (process.isRunning())
+                process.kill();
+        }
 
-    bool started = false;
-    juce::String output;
+        // Reads the child's output up to the first line beginning with `marker`; returns
+        // that line, or an empty string when the output ended first.
+        juce::String readLineStartingWith (const juce::String& marker)
+        {
+            juce::MemoryOutputStream line;
+            char c = 0;
+            while (process.readProcessOutput (&c, 1) == 1)
+            {
+                if (c != '\n')
+                {
+                    line.writeByte (c);
+                    continue;
+                }
 
-private:
-    juce::ChildProcess process;
-};
+                const auto text = line.toString().trimEnd();
+                output << text << "\n";
+                if (text.startsWith (marker))
+                    return text;
+                line.reset();
+            }
+            return {};
+        }
+
+        // Waits for the child to end; true when its helper test passed.
+        bool finishedWell()
+        {
+            output << process.readAllProcessOutput();
+            return process.waitForProcessToFinish (childPatienceMilliseconds) && process.getExitCode() == 0;
+        }
+
+        bool started = false;
+        juce::String output;
+
+    private:
+        juce::ChildProcess process;
+    };
 } // namespace
 
 TEST (DrumMidiChildProcess, ActsOnTheSharedFolder)
@@ -100,15 +100,14 @@ TEST (DrumMidiChildProcess, ActsOnTheSharedFolder)
     if (role == "hold-lock")
     {
         // A transaction that keeps the folder locked until the parent lets it go.
-        const auto result = store.transact ([&] (MappingStore::State&)
-        {
+        const auto result = store.transact ([&] (MappingStore::State&) {
             std::cout << "LOCKED" << std::endl;
             const auto giveUp = juce::Time::getMillisecondCounter() + childPatienceMilliseconds;
             while (! releaseFileFor (folder).exists() && juce::Time::getMillisecondCounter() < giveUp)
                 juce::Thread::sleep (5);
             return juce::Result::ok();
         },
-        nullptr);
+                                            nullptr);
         EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
     }
     else if (role == "save")
@@ -147,8 +146,7 @@ TEST_F (TwoProcesses, ALockHeldElsewhereKeepsTheLastPresetsAndRefusesChanges)
     EXPECT_EQ (store.GetMappingSnapshot ("user.kit", &warnings).name, "Kit") << "the last loaded presets";
     EXPECT_EQ (warnings, juce::StringArray ("Drum mapping folder is busy."));
 
-    const auto added = [] (MappingStore::State& state)
-    {
+    const auto added = [] (MappingStore::State& state) {
         state.mappings.push_back (test::userMapping ("user.new", "New"));
         return juce::Result::ok();
     };

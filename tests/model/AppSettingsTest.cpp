@@ -137,8 +137,7 @@ TEST_F (AppSettingsTest, EveryWayOfReplacingTheFileOnDiskIsReadAgain)
     CountingListener listener;
     settings.listeners.add (&listener);
 
-    const auto xmlWithTheme = [] (const char* theme)
-    {
+    const auto xmlWithTheme = [] (const char* theme) {
         return juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"DrumTheme\" val=\"")
                + theme + "\"/></PROPERTIES>\n";
     };
@@ -151,15 +150,13 @@ TEST_F (AppSettingsTest, EveryWayOfReplacingTheFileOnDiskIsReadAgain)
     };
     const std::vector<Writer> writers {
         { "renamed over the file", "blue-cyan",
-          [] (const juce::File& target, const juce::String& text)
-          {
+          [] (const juce::File& target, const juce::String& text) {
               const auto staged = target.getSiblingFile ("staged.xml");
               ASSERT_TRUE (staged.replaceWithText (text));
               ASSERT_TRUE (staged.moveFileTo (target));
           } },
         { "written in place", "bronze-gold",
-          [] (const juce::File& target, const juce::String& text)
-          {
+          [] (const juce::File& target, const juce::String& text) {
               juce::FileOutputStream out (target);
               ASSERT_TRUE (out.openedOk());
               out.setPosition (0);

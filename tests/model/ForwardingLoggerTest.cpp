@@ -88,11 +88,10 @@ TEST (ForwardingLogger, FilesMayLeaveAndBeDeletedWhileOtherThreadsWrite)
     std::atomic<bool> stop { false };
     std::vector<std::thread> writers;
     for (int t = 0; t < 3; ++t)
-        writers.emplace_back ([&forwarding, &stop, t]
-                              {
-                                  for (int i = 0; ! stop; ++i)
-                                      forwarding.logMessage ("writer " + juce::String (t) + " message " + juce::String (i));
-                              });
+        writers.emplace_back ([&forwarding, &stop, t] {
+            for (int i = 0; ! stop; ++i)
+                forwarding.logMessage ("writer " + juce::String (t) + " message " + juce::String (i));
+        });
 
     for (int round = 0; round < 50; ++round)
     {

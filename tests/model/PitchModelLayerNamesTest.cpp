@@ -15,17 +15,23 @@ TEST (PitchModelLayerNames, SplitsTrackClipAndAKnownKind)
         { "a|b:midi", { "a", "b", "midi" } },
         { "a|b:onset", { "a", "b", "onset" } },
         { "a|b:other", { "a", "b:other" } },
-        { "a|b:MIDI", { "a", "b:MIDI" } },           // kinds are case-sensitive
-        { "a|b:c:midi", { "a", "b:c", "midi" } },    // only the last colon separates a kind
+        { "a|b:MIDI", { "a", "b:MIDI" } },        // kinds are case-sensitive
+        { "a|b:c:midi", { "a", "b:c", "midi" } }, // only the last colon separates a kind
         { "a|b:midi:x", { "a", "b:midi:x" } },
         { "a|:spec", { "a", "", "spec" } },
-        { "a|b|c", { "a", "b|c" } },                 // only the first bar separates the track
+        { "a|b|c", { "a", "b|c" } }, // only the first bar separates the track
         { "a", { "a" } },
         { "|b", { "", "b" } },
         { "a|", { "a", "" } },
         { "", { "" } },
-        { juce::String::fromUTF8 ("tr\xc3\xa4" "ck|cl\xc3\xad" "p:spec"),
-          { juce::String::fromUTF8 ("tr\xc3\xa4" "ck"), juce::String::fromUTF8 ("cl\xc3\xad" "p"), "spec" } },
+        { juce::String::fromUTF8 ("tr\xc3\xa4"
+                                  "ck|cl\xc3\xad"
+                                  "p:spec"),
+          { juce::String::fromUTF8 ("tr\xc3\xa4"
+                                    "ck"),
+            juce::String::fromUTF8 ("cl\xc3\xad"
+                                    "p"),
+            "spec" } },
     };
 
     for (const auto& c : cases)
@@ -41,7 +47,12 @@ TEST (PitchModelLayerNames, SplitsACombinedNameOnlyAtAnInnerBar)
         const char* clip;
     };
     const Case cases[] = {
-        { "a|b|c", "a", "b|c" }, { "a|b", "a", "b" }, { "|b", "", "" }, { "a|", "", "" }, { "ab", "", "" }, { "", "", "" },
+        { "a|b|c", "a", "b|c" },
+        { "a|b", "a", "b" },
+        { "|b", "", "" },
+        { "a|", "", "" },
+        { "ab", "", "" },
+        { "", "", "" },
     };
 
     for (const auto& c : cases)

@@ -61,13 +61,8 @@ TEST_F (PitchModelRestore, BringsOldSavedValuesForward)
 {
     restore (savedTree ({
         savedTrack ({ { IDs::GroupName, "old" } }),
-        savedTrack ({ { IDs::GroupName, "all" }, { IDs::Profile, "ALL" }, { IDs::PitchAlgoName, "ac piano" },
-                      { IDs::ShowNotes, true }, { IDs::NoteStart, 0.8 }, { IDs::MidiVol, 3.0 },
-                      { IDs::StemDisplayName, "" }, { IDs::ShowOnsets, true }, { "Extra", 1 } }),
-        savedTrack ({ { IDs::GroupName, "kept" }, { IDs::StemDisplayName, "Kept" }, { IDs::Profile, "general" },
-                      { IDs::ShowSpectrogram, true }, { IDs::ShowMidi, false }, { IDs::ShowPitchbends, true },
-                      { IDs::PlayAudio, false }, { IDs::AudioPlayVol, 0.5 }, { IDs::AudioPlayPan, -0.5 },
-                      { IDs::PlayMidi, true }, { IDs::MidiPan, 0.25 }, { IDs::NotesEdited, 1.0 } }),
+        savedTrack ({ { IDs::GroupName, "all" }, { IDs::Profile, "ALL" }, { IDs::PitchAlgoName, "ac piano" }, { IDs::ShowNotes, true }, { IDs::NoteStart, 0.8 }, { IDs::MidiVol, 3.0 }, { IDs::StemDisplayName, "" }, { IDs::ShowOnsets, true }, { "Extra", 1 } }),
+        savedTrack ({ { IDs::GroupName, "kept" }, { IDs::StemDisplayName, "Kept" }, { IDs::Profile, "general" }, { IDs::ShowSpectrogram, true }, { IDs::ShowMidi, false }, { IDs::ShowPitchbends, true }, { IDs::PlayAudio, false }, { IDs::AudioPlayVol, 0.5 }, { IDs::AudioPlayPan, -0.5 }, { IDs::PlayMidi, true }, { IDs::MidiPan, 0.25 }, { IDs::NotesEdited, 1.0 } }),
     }));
 
     ASSERT_EQ (model.state.getNumChildren(), 3);
@@ -80,19 +75,40 @@ TEST_F (PitchModelRestore, BringsOldSavedValuesForward)
     };
     const Case cases[] = {
         // A track with nothing but its name: defaults, and its name as display name.
-        { 0, IDs::StemDisplayName, "old" },  { 0, IDs::Profile, "other" },   { 0, IDs::NoteStart, 0.5 },
-        { 0, IDs::PitchAlgoName, "derod" },  { 0, IDs::ShowNotes, false },   { 0, IDs::PlayAudio, true },
-        { 0, IDs::AudioPlayVol, 1.0 },       { 0, IDs::AudioPlayPan, 0.0 },  { 0, IDs::PlayMidi, false },
-        { 0, IDs::MidiVol, 1.0 },            { 0, IDs::MidiPan, 0.0 },       { 0, IDs::NotesEdited, false },
-        { 0, IDs::ShowSpectrogram, {} },     { 0, IDs::ShowMidi, {} },       { 0, IDs::ShowPitchbends, {} },
+        { 0, IDs::StemDisplayName, "old" },
+        { 0, IDs::Profile, "other" },
+        { 0, IDs::NoteStart, 0.5 },
+        { 0, IDs::PitchAlgoName, "derod" },
+        { 0, IDs::ShowNotes, false },
+        { 0, IDs::PlayAudio, true },
+        { 0, IDs::AudioPlayVol, 1.0 },
+        { 0, IDs::AudioPlayPan, 0.0 },
+        { 0, IDs::PlayMidi, false },
+        { 0, IDs::MidiVol, 1.0 },
+        { 0, IDs::MidiPan, 0.0 },
+        { 0, IDs::NotesEdited, false },
+        { 0, IDs::ShowSpectrogram, {} },
+        { 0, IDs::ShowMidi, {} },
+        { 0, IDs::ShowPitchbends, {} },
         // Old profile, another algorithm and values out of range.
-        { 1, IDs::Profile, "other" },        { 1, IDs::PitchAlgoName, "derod" }, { 1, IDs::ShowNotes, false },
-        { 1, IDs::NoteStart, 0.8 },          { 1, IDs::MidiVol, 3.0 },       { 1, IDs::StemDisplayName, "all" },
+        { 1, IDs::Profile, "other" },
+        { 1, IDs::PitchAlgoName, "derod" },
+        { 1, IDs::ShowNotes, false },
+        { 1, IDs::NoteStart, 0.8 },
+        { 1, IDs::MidiVol, 3.0 },
+        { 1, IDs::StemDisplayName, "all" },
         // Everything saved is kept.
-        { 2, IDs::StemDisplayName, "Kept" }, { 2, IDs::Profile, "general" }, { 2, IDs::ShowSpectrogram, true },
-        { 2, IDs::ShowMidi, false },         { 2, IDs::ShowPitchbends, true }, { 2, IDs::PlayAudio, false },
-        { 2, IDs::AudioPlayVol, 0.5 },       { 2, IDs::AudioPlayPan, -0.5 }, { 2, IDs::PlayMidi, true },
-        { 2, IDs::MidiPan, 0.25 },           { 2, IDs::NotesEdited, 1.0 },
+        { 2, IDs::StemDisplayName, "Kept" },
+        { 2, IDs::Profile, "general" },
+        { 2, IDs::ShowSpectrogram, true },
+        { 2, IDs::ShowMidi, false },
+        { 2, IDs::ShowPitchbends, true },
+        { 2, IDs::PlayAudio, false },
+        { 2, IDs::AudioPlayVol, 0.5 },
+        { 2, IDs::AudioPlayPan, -0.5 },
+        { 2, IDs::PlayMidi, true },
+        { 2, IDs::MidiPan, 0.25 },
+        { 2, IDs::NotesEdited, 1.0 },
     };
     for (const auto& c : cases)
     {

@@ -82,7 +82,7 @@ TEST_F (PitchModelResults, DecidesFromOriginAndSettingsWhetherToDecodeAgain)
         model.SetPitchNoteResultsForClip (noteKey ("a~1"), results, c.origin);
 
         EXPECT_EQ (noteNumbers (results->notes), c.decoded ? (c.refinedTrack ? std::vector<int> { 36, 38 } : std::vector<int> { 36, 38, 36 })
-                                                       : std::vector<int> { 49 });
+                                                           : std::vector<int> { 49 });
     }
 }
 

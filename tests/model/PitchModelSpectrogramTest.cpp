@@ -68,7 +68,7 @@ TEST_F (PitchModelSpectrograms, ASpectrogramIsAnnouncedOnlyWhereItIsShown)
     model.SetSpectrogramResultsForClip (spectrogramKey ("a~1", "keys"), spectrogram);     // no such track
     model.SetSpectrogramResultsForClip (spectrogramKey ("a~3"), nullptr);                 // nothing to show
     model.SetSpectrogramResultsForClip ("drums|a~4:spec", spectrogram);
-    model.SetSpectrogramResultsForClip ("drums", spectrogram);                              // no clip: nothing
+    model.SetSpectrogramResultsForClip ("drums", spectrogram); // no clip: nothing
 
     EXPECT_EQ (recorder.transcript, (Lines { "onSpectrogramResults(drums|a~1, spectrogram, true)",
                                              "onSpectrogramResults(drums|a~4, spectrogram, true)" }));

@@ -111,8 +111,14 @@ TEST_F (PitchModelTracks, FindsATrackByThePartBeforeTheFirstBarIgnoringCase)
         int index;
     };
     const Case cases[] = {
-        { "derod", 0 }, { "DEROD|clip 1:midi", 0 }, { "Bass", 1 }, { "bass|x|y", 1 },
-        { "", -1 }, { "keys", -1 }, { "|derod", -1 }, { "der", -1 },
+        { "derod", 0 },
+        { "DEROD|clip 1:midi", 0 },
+        { "Bass", 1 },
+        { "bass|x|y", 1 },
+        { "", -1 },
+        { "keys", -1 },
+        { "|derod", -1 },
+        { "der", -1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (model.GetIndexOfGroup (c.name), c.index) << c.name;
@@ -148,7 +154,7 @@ TEST_F (PitchModelTracks, VolumesAndPansAreClampedAndAnnouncedOnlyWhenTheyChange
     const auto nan = std::numeric_limits<float>::quiet_NaN();
 
     model.SetMidiVolume (i, 2.5f);
-    model.SetMidiVolume (i, 3.0f);   // still 2 after clamping: nothing
+    model.SetMidiVolume (i, 3.0f); // still 2 after clamping: nothing
     model.SetMidiVolume (i, nan);
     model.SetMidiPan (i, -7.0f);
     model.SetMidiPan (i, nan);
@@ -156,7 +162,7 @@ TEST_F (PitchModelTracks, VolumesAndPansAreClampedAndAnnouncedOnlyWhenTheyChange
     model.SetAudioPlayVolume (i, 0.0f);
     model.SetAudioPlayPan (i, 0.25f);
     model.SetAudioPlayPan (i, 9.0f);
-    model.SetMidiVolume (7, 1.5f);   // no such track
+    model.SetMidiVolume (7, 1.5f); // no such track
 
     EXPECT_EQ (recorder.transcript, (Lines { "onMidiVolumeChanged(drums, 2)", "onMidiPanChanged(drums, -1)",
                                              "onAudioVolumeChanged(drums, 0)", "onAudioPanChanged(drums, 0.25)",

@@ -138,8 +138,8 @@ TEST_F (PlayHeadStateTest, TakesTheDisplayTimeFromTheFirstSourceThatAnswers)
     struct Case
     {
         const char* name;
-        std::optional<std::optional<double>> host;                          // no hook, or its answer
-        std::optional<std::optional<DisplayTransportSnapshot>> snapshot;    // no hook, or its answer
+        std::optional<std::optional<double>> host;                       // no hook, or its answer
+        std::optional<std::optional<DisplayTransportSnapshot>> snapshot; // no hook, or its answer
         double expected;
         bool expectHost;
         bool expectSnapshot;
@@ -337,10 +337,12 @@ std::string describe (const PlaybackRequest& request)
 {
     switch (request.kind)
     {
-        case PlaybackRequest::Kind::setPlaybackPosition: return "position " + juce::String (request.time).toStdString();
+        case PlaybackRequest::Kind::setPlaybackPosition:
+            return "position " + juce::String (request.time).toStdString();
         case PlaybackRequest::Kind::setCyclePosition:
             return "cycle " + juce::String (request.time).toStdString() + "+" + juce::String (request.duration).toStdString();
-        case PlaybackRequest::Kind::enableCycle: return request.enable ? "cycle on" : "cycle off";
+        case PlaybackRequest::Kind::enableCycle:
+            return request.enable ? "cycle on" : "cycle off";
     }
     return {};
 }

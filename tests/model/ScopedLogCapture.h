@@ -12,7 +12,11 @@ namespace lyrax::test
 class ScopedLogCapture : public juce::Logger
 {
 public:
-    ScopedLogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ScopedLogCapture()
+        : previous (juce::Logger::getCurrentLogger())
+    {
+        juce::Logger::setCurrentLogger (this);
+    }
     ~ScopedLogCapture() override { juce::Logger::setCurrentLogger (previous); }
 
     juce::StringArray lines() const

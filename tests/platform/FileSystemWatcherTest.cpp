@@ -65,24 +65,16 @@ TEST (FileSystemWatcher, ReportsEachKindOfChangeOnTheMessageThread)
     const auto makeA = [] (const juce::File& folder) { ASSERT_TRUE (folder.getChildFile ("a.txt").replaceWithText ("old")); };
 
     const std::vector<Scenario> scenarios {
-        { "create an empty file", noPreparation, [] (const juce::File& f) { f.getChildFile ("a.txt").create(); },
-          { { "a.txt", FileSystemWatcher::fileCreated } } },
-        { "create and write a file", noPreparation,
-          [] (const juce::File& f) { juce::FileOutputStream (f.getChildFile ("a.txt")).writeText ("new", false, false, nullptr); },
-          { { "a.txt", FileSystemWatcher::fileCreated } } },
-        { "append to a file", makeA, [] (const juce::File& f) { f.getChildFile ("a.txt").appendText ("more"); },
-          { { "a.txt", FileSystemWatcher::fileUpdated } } },
-        { "delete a file", makeA, [] (const juce::File& f) { f.getChildFile ("a.txt").deleteFile(); },
-          { { "a.txt", FileSystemWatcher::fileDeleted } } },
-        { "rename a file", makeA, [] (const juce::File& f) { f.getChildFile ("a.txt").moveFileTo (f.getChildFile ("b.txt")); },
-          { { "a.txt", FileSystemWatcher::fileRenamedOldName }, { "b.txt", FileSystemWatcher::fileRenamedNewName } } },
-        { "replace a file through a temporary file", makeA,
-          [] (const juce::File& f)
-          {
-              juce::TemporaryFile temporary (f.getChildFile ("a.txt"));
-              temporary.getFile().replaceWithText ("replaced");
-              temporary.overwriteTargetFileWithTemporary();
-          },
+        { "create an empty file", noPreparation, [] (const juce::File& f) { f.getChildFile ("a.txt").create(); }, { { "a.txt", FileSystemWatcher::fileCreated } } },
+        { "create and write a file", noPreparation, [] (const juce::File& f) { juce::FileOutputStream (f.getChildFile ("a.txt")).writeText ("new", false, false, nullptr); }, { { "a.txt", FileSystemWatcher::fileCreated } } },
+        { "append to a file", makeA, [] (const juce::File& f) { f.getChildFile ("a.txt").appendText ("more"); }, { { "a.txt", FileSystemWatcher::fileUpdated } } },
+        { "delete a file", makeA, [] (const juce::File& f) { f.getChildFile ("a.txt").deleteFile(); }, { { "a.txt", FileSystemWatcher::fileDeleted } } },
+        { "rename a file", makeA, [] (const juce::File& f) { f.getChildFile ("a.txt").moveFileTo (f.getChildFile ("b.txt")); }, { { "a.txt", FileSystemWatcher::fileRenamedOldName }, { "b.txt", FileSystemWatcher::fileRenamedNewName } } },
+        { "replace a file through a temporary file", makeA, [] (const juce::File& f) {
+             juce::TemporaryFile temporary (f.getChildFile ("a.txt"));
+             temporary.getFile().replaceWithText ("replaced");
+             temporary.overwriteTargetFileWithTemporary();
+         },
           { { "a.txt", FileSystemWatcher::fileRenamedNewName } } },
     };
 

@@ -211,8 +211,8 @@ TEST_F (AraDisplayTransportTest, ASourceSilentForHalfASecondIsShownStopped)
     auto source = transport->registerWriter (answering (true));
     source->writeBlock (position (2.0, true), false);
 
-    EXPECT_TRUE (transport->readSnapshot (editedTrack, 1000.0)->playing);  // first seen now
-    EXPECT_TRUE (transport->readSnapshot (editedTrack, 1500.0)->playing);  // exactly 500 ms
+    EXPECT_TRUE (transport->readSnapshot (editedTrack, 1000.0)->playing); // first seen now
+    EXPECT_TRUE (transport->readSnapshot (editedTrack, 1500.0)->playing); // exactly 500 ms
     const auto silent = transport->readSnapshot (editedTrack, 1500.5);
     ASSERT_TRUE (silent.has_value()); // still shown, at its last time
     EXPECT_EQ (silent->seconds, 2.0);

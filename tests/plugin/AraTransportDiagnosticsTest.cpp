@@ -80,14 +80,25 @@ TEST_F (AraTransportDiagnosticsTest, IsSwitchedOnOnlyByExactlyOneOrByAMarkerFile
     struct Case
     {
         const char* environment;
-        enum { none, file, folder } marker;
+        enum
+        {
+            none,
+            file,
+            folder
+        } marker;
         bool expected;
     };
 
     const Case cases[] = {
-        { nullptr, Case::none, false }, { "1", Case::none, true },      { "true", Case::none, false },
-        { "01", Case::none, false },    { "1 ", Case::none, false },    { "", Case::none, false },
-        { "1", Case::file, true },      { nullptr, Case::file, true },  { "0", Case::file, true },
+        { nullptr, Case::none, false },
+        { "1", Case::none, true },
+        { "true", Case::none, false },
+        { "01", Case::none, false },
+        { "1 ", Case::none, false },
+        { "", Case::none, false },
+        { "1", Case::file, true },
+        { nullptr, Case::file, true },
+        { "0", Case::file, true },
         { nullptr, Case::folder, false },
     };
 
@@ -295,10 +306,15 @@ TEST (AraTransportDiagnosticsNames, NamesEveryWrapperType)
 {
     using P = juce::AudioProcessor;
     const std::pair<P::WrapperType, const char*> cases[] = {
-        { P::wrapperType_Undefined, "Undefined" }, { P::wrapperType_VST, "VST" },   { P::wrapperType_VST3, "VST3" },
-        { P::wrapperType_AudioUnit, "AU" },        { P::wrapperType_AudioUnitv3, "AUv3" },
-        { P::wrapperType_AAX, "AAX" },             { P::wrapperType_Standalone, "Standalone" },
-        { P::wrapperType_Unity, "Unity" },         { P::wrapperType_LV2, "LV2" },
+        { P::wrapperType_Undefined, "Undefined" },
+        { P::wrapperType_VST, "VST" },
+        { P::wrapperType_VST3, "VST3" },
+        { P::wrapperType_AudioUnit, "AU" },
+        { P::wrapperType_AudioUnitv3, "AUv3" },
+        { P::wrapperType_AAX, "AAX" },
+        { P::wrapperType_Standalone, "Standalone" },
+        { P::wrapperType_Unity, "Unity" },
+        { P::wrapperType_LV2, "LV2" },
         { static_cast<P::WrapperType> (42), "" },
     };
 

@@ -78,7 +78,9 @@ public:
 class FakeHost final : public Steinberg::FUnknown
 {
 public:
-    explicit FakeHost (FakeReaper* reaperInterface) : reaperApplication (reaperInterface) {}
+    explicit FakeHost (FakeReaper* reaperInterface)
+        : reaperApplication (reaperInterface)
+    {}
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID wanted, void** obj) override
     {

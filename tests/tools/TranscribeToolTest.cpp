@@ -210,8 +210,7 @@ TEST_F (TranscribeTool, TranscribesTheExampleRecordingIntoAStandardMidiFile)
     const auto played = playedHits();
     ASSERT_EQ (played.size(), 28u);
     const auto matches = [] (const Hit& a, const Hit& b) { return a.note == b.note && std::abs (a.seconds - b.seconds) < 512.0 / 44100.0; };
-    const auto matched = std::count_if (played.begin(), played.end(), [&] (const Hit& p)
-                                        { return std::any_of (found.begin(), found.end(), [&] (const Hit& f) { return matches (p, f); }); });
+    const auto matched = std::count_if (played.begin(), played.end(), [&] (const Hit& p) { return std::any_of (found.begin(), found.end(), [&] (const Hit& f) { return matches (p, f); }); });
 
     EXPECT_GE (matched, 26) << "of " << played.size() << " played hits";
     EXPECT_LE (found.size(), played.size() + 4);

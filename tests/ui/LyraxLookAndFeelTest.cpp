@@ -62,12 +62,24 @@ const std::vector<std::pair<int, juce::uint32>> fixedEntries {
 
 // Entries that take the theme's accent as it is.
 const std::vector<int> accentEntries {
-    ids::accentColourId, ids::focusColourId, ids::selectionColourId, ids::playheadColourId,
-    ids::loopMarkerColourId, ids::toolbarAccentColourId, ids::timeSelectionColourId, ids::loopPointsColourId,
-    juce::HyperlinkButton::textColourId, juce::CaretComponent::caretColourId, juce::TextButton::buttonOnColourId,
-    juce::ToggleButton::tickColourId, juce::ComboBox::buttonColourId, juce::Slider::rotarySliderFillColourId,
-    juce::TreeView::dragAndDropIndicatorColourId, juce::ProgressBar::foregroundColourId,
-    juce::FileBrowserComponent::currentPathBoxArrowColourId, juce::GroupComponent::outlineColourId,
+    ids::accentColourId,
+    ids::focusColourId,
+    ids::selectionColourId,
+    ids::playheadColourId,
+    ids::loopMarkerColourId,
+    ids::toolbarAccentColourId,
+    ids::timeSelectionColourId,
+    ids::loopPointsColourId,
+    juce::HyperlinkButton::textColourId,
+    juce::CaretComponent::caretColourId,
+    juce::TextButton::buttonOnColourId,
+    juce::ToggleButton::tickColourId,
+    juce::ComboBox::buttonColourId,
+    juce::Slider::rotarySliderFillColourId,
+    juce::TreeView::dragAndDropIndicatorColourId,
+    juce::ProgressBar::foregroundColourId,
+    juce::FileBrowserComponent::currentPathBoxArrowColourId,
+    juce::GroupComponent::outlineColourId,
 };
 
 // Every id above and a few derived ones, to compare two tables.

@@ -9,7 +9,8 @@ constexpr float readingShare = 0.1f; // the algorithm reports 0.1 once everythin
 
 AudioFileAnalysisCallbacks::AudioFileAnalysisCallbacks (juce::AudioFormatReader& readerToUse,
                                                         std::function<void (float)> progressFunction)
-    : reader (readerToUse), onProgress (std::move (progressFunction))
+    : reader (readerToUse),
+      onProgress (std::move (progressFunction))
 {
 }
 

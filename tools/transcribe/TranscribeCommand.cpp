@@ -15,15 +15,19 @@ namespace
 {
 constexpr const char* programName = "lyrax-transcribe";
 constexpr int drumChannel = 10;
-constexpr float defaultSensitivity = 0.5f;       // a new track's sensitivity
-constexpr double longRecordingSeconds = 30.0;    // progress is shown from this length on
-constexpr double noteLengthSeconds = 0.01;       // drum hits last one frame; never less than this
+constexpr float defaultSensitivity = 0.5f;    // a new track's sensitivity
+constexpr double longRecordingSeconds = 30.0; // progress is shown from this length on
+constexpr double noteLengthSeconds = 0.01;    // drum hits last one frame; never less than this
 
 /** Library log lines go to the error stream, marked with the program's name. */
 class ErrorStreamLogger : public juce::Logger
 {
 public:
-    explicit ErrorStreamLogger (std::ostream& stream) : err (stream) { juce::Logger::setCurrentLogger (this); }
+    explicit ErrorStreamLogger (std::ostream& stream)
+        : err (stream)
+    {
+        juce::Logger::setCurrentLogger (this);
+    }
     ~ErrorStreamLogger() override { juce::Logger::setCurrentLogger (nullptr); }
 
     void logMessage (const juce::String& message) override { err << programName << ": " << message << std::endl; }
@@ -57,7 +61,8 @@ juce::MidiMessageSequence drumSequence (const NoteEventList& notes, const juce::
 } // namespace
 
 TranscribeCommand::TranscribeCommand (std::ostream& outStream, std::ostream& errStream)
-    : out (outStream), err (errStream)
+    : out (outStream),
+      err (errStream)
 {
 }
 

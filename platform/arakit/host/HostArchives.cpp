@@ -8,7 +8,8 @@ Archive Archive::truncatedTo (size_t size) const
 }
 
 HostArchives::HostArchives (ContractChecker& contractChecker, HostObjects& hostObjects)
-    : checker (contractChecker), objects (hostObjects)
+    : checker (contractChecker),
+      objects (hostObjects)
 {
 }
 

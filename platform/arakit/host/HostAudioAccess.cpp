@@ -9,14 +9,15 @@ namespace arakit::host
 {
 namespace
 {
-juce::String sourceName (HostRef source)
-{
-    return "audio source " + juce::String (source);
-}
+    juce::String sourceName (HostRef source)
+    {
+        return "audio source " + juce::String (source);
+    }
 } // namespace
 
 HostAudioAccess::HostAudioAccess (ContractChecker& contractChecker, HostObjects& hostObjects)
-    : checker (contractChecker), objects (hostObjects)
+    : checker (contractChecker),
+      objects (hostObjects)
 {
 }
 

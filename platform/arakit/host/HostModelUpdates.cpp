@@ -3,7 +3,8 @@
 namespace arakit::host
 {
 HostModelUpdates::HostModelUpdates (ContractChecker& contractChecker, HostObjects& hostObjects)
-    : checker (contractChecker), objects (hostObjects)
+    : checker (contractChecker),
+      objects (hostObjects)
 {
 }
 

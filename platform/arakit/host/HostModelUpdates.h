@@ -19,7 +19,7 @@ struct ModelUpdateNotice
 
     Kind kind;
     HostRef object;
-    ContentUpdateScopes scopes;                                     // content notices
+    ContentUpdateScopes scopes;                                           // content notices
     AnalysisProgressState progressState = AnalysisProgressState::started; // progress notices
     float progressValue = 0.0f;
 };

@@ -52,7 +52,8 @@ const void* HostMusicalContent::Snapshot::event (ContentType type, int index) co
 }
 
 HostMusicalContent::HostMusicalContent (ContractChecker& contractChecker, HostObjects& hostObjects)
-    : checker (contractChecker), objects (hostObjects)
+    : checker (contractChecker),
+      objects (hostObjects)
 {
 }
 

@@ -16,7 +16,7 @@ namespace arakit::host
 /** A key of a musical context as the simulated host is given it. */
 struct HostKeySignature
 {
-    int root = 0;                    // circle-of-fifths index (0 = C, 1 = G, -1 = F)
+    int root = 0;                      // circle-of-fifths index (0 = C, 1 = G, -1 = F)
     std::array<bool, 12> intervals {}; // semitones 0 .. 11 above the root that the scale uses
     juce::String name;
     double quarterPosition = 0.0;

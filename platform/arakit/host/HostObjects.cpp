@@ -2,7 +2,9 @@
 
 namespace arakit::host
 {
-HostObjects::HostObjects (ContractChecker& contractChecker) : checker (contractChecker) {}
+HostObjects::HostObjects (ContractChecker& contractChecker)
+    : checker (contractChecker)
+{}
 
 HostRef HostObjects::add (Kind kind)
 {

@@ -2,7 +2,9 @@
 
 namespace arakit::host
 {
-HostPlaybackRequests::HostPlaybackRequests (ContractChecker& contractChecker) : checker (contractChecker) {}
+HostPlaybackRequests::HostPlaybackRequests (ContractChecker& contractChecker)
+    : checker (contractChecker)
+{}
 
 std::vector<PlaybackRequest> HostPlaybackRequests::getRequests() const
 {

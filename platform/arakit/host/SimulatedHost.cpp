@@ -12,14 +12,16 @@ namespace arakit::host
 {
 namespace
 {
-template <typename Item>
-bool contains (const std::vector<Item*>& items, const Item* item)
-{
-    return std::find (items.begin(), items.end(), item) != items.end();
-}
+    template <typename Item>
+    bool contains (const std::vector<Item*>& items, const Item* item)
+    {
+        return std::find (items.begin(), items.end(), item) != items.end();
+    }
 } // namespace
 
-SimulatedHost::SimulatedHost (const Factory& plugInFactory) : SimulatedHost (plugInFactory, Services {}) {}
+SimulatedHost::SimulatedHost (const Factory& plugInFactory)
+    : SimulatedHost (plugInFactory, Services {})
+{}
 
 SimulatedHost::SimulatedHost (const Factory& plugInFactory, Services services, const DocumentProperties& documentProperties)
     : factory (plugInFactory)

@@ -99,7 +99,7 @@ TEST (ConstantQAnalyser, ClickIsSharpOnHighBandsAndSpreadOnLowBands)
         return std::count_if (row.begin(), row.end(), [&] (float m) { return m >= *peak / 2; });
     };
 
-    EXPECT_LE (widthAtHalfPeak (268), 2);  // 4.3 kHz: a few milliseconds
+    EXPECT_LE (widthAtHalfPeak (268), 2);   // 4.3 kHz: a few milliseconds
     EXPECT_GE (widthAtHalfPeak (1000), 60); // 38 Hz: over half a second
 }
 

@@ -1,5 +1,5 @@
-#include "analysis/constantq/AlignedBuffer.h"
 #include "analysis/constantq/FftwPlanCache.h"
+#include "analysis/constantq/AlignedBuffer.h"
 
 #include <gtest/gtest.h>
 

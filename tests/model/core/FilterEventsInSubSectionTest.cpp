@@ -38,11 +38,11 @@ AAudioToPitch::OutputResults makeResults()
 TEST (FilterEventsInSubSection, KeepsNotesThatOverlapTheWindowOnly)
 {
     auto results = makeResults();
-    results.notes->Insert (makeNote (1.0f, 2.0f));   // ends exactly at the window start: hidden
-    results.notes->Insert (makeNote (1.5f, 2.25f));  // overlaps the start: visible
-    results.notes->Insert (makeNote (3.0f, 3.5f));   // inside: visible
-    results.notes->Insert (makeNote (4.75f, 6.0f));  // overlaps the end: visible
-    results.notes->Insert (makeNote (5.0f, 5.5f));   // starts exactly at the window end: hidden
+    results.notes->Insert (makeNote (1.0f, 2.0f));  // ends exactly at the window start: hidden
+    results.notes->Insert (makeNote (1.5f, 2.25f)); // overlaps the start: visible
+    results.notes->Insert (makeNote (3.0f, 3.5f));  // inside: visible
+    results.notes->Insert (makeNote (4.75f, 6.0f)); // overlaps the end: visible
+    results.notes->Insert (makeNote (5.0f, 5.5f));  // starts exactly at the window end: hidden
 
     AAudioToPitch::FilterEventsInSubSection (&results);
 
@@ -56,9 +56,9 @@ TEST (FilterEventsInSubSection, BringsBackHiddenNotesAboveTheThresholdOnly)
 {
     auto results = makeResults();
     results.hiddenNotes = std::make_shared<NoteEventList>();
-    results.hiddenNotes->events.push_back (makeNote (3.0f, 3.1f, 0.4f));  // too weak: stays hidden
-    results.hiddenNotes->events.push_back (makeNote (2.5f, 2.6f, 0.5f));  // at the threshold: visible
-    results.hiddenNotes->events.push_back (makeNote (8.0f, 8.1f, 0.9f));  // outside: stays hidden
+    results.hiddenNotes->events.push_back (makeNote (3.0f, 3.1f, 0.4f)); // too weak: stays hidden
+    results.hiddenNotes->events.push_back (makeNote (2.5f, 2.6f, 0.5f)); // at the threshold: visible
+    results.hiddenNotes->events.push_back (makeNote (8.0f, 8.1f, 0.9f)); // outside: stays hidden
     results.notes->Insert (makeNote (4.0f, 4.1f));
 
     AAudioToPitch::FilterEventsInSubSection (&results);

@@ -7,8 +7,7 @@ TEST (LambdaTimer, CallsItsFunctionOnTheMessageThread)
 {
     int calls = 0;
     bool onMessageThread = false;
-    LambdaTimer timer ([&]
-    {
+    LambdaTimer timer ([&] {
         ++calls;
         onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
     });

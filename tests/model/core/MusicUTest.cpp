@@ -11,8 +11,16 @@ TEST (MusicU, NamesNotesWithSharpsOrFlats)
         const char* expected;
     };
     const Case cases[] = {
-        { 60, 0, "C4" }, { 61, 0, "C#4" }, { 61, 1, "Db4" }, { 21, 1, "A0" }, { 108, 0, "C8" },
-        { 0, 0, "C-1" }, { 127, 1, "G9" }, { 70, 2, "Bb4" }, { 128, 0, "" }, { -1, 1, "" },
+        { 60, 0, "C4" },
+        { 61, 0, "C#4" },
+        { 61, 1, "Db4" },
+        { 21, 1, "A0" },
+        { 108, 0, "C8" },
+        { 0, 0, "C-1" },
+        { 127, 1, "G9" },
+        { 70, 2, "Bb4" },
+        { 128, 0, "" },
+        { -1, 1, "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (MusicU::MidiNoteToName (c.note, static_cast<MusicU::BasicKeyType> (c.keyType)), c.expected)

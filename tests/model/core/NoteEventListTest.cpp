@@ -57,7 +57,7 @@ TEST (NoteEventList, SortsByStartThenNoteThenEndDescending)
     ASSERT_EQ (list.events.size(), 4u);
     EXPECT_EQ (list.events[0].get(), earliest);
     EXPECT_EQ (list.events[1].get(), lowerNote);
-    EXPECT_EQ (list.events[2].get(), longC);   // same start and note: the longer first
+    EXPECT_EQ (list.events[2].get(), longC); // same start and note: the longer first
     EXPECT_EQ (list.events[3].get(), shortC);
 
     // End order: ends ascending.
@@ -83,7 +83,7 @@ TEST (NoteEventList, UnorderedKeyPassesToTheNextKey)
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     auto a = makeNote (nan, 1.0f, 50);
     auto b = makeNote (0.5f, 1.0f, 51);
-    EXPECT_TRUE (NoteEventList::_compareSorted (a, b));  // start unordered, note decides
+    EXPECT_TRUE (NoteEventList::_compareSorted (a, b)); // start unordered, note decides
     EXPECT_FALSE (NoteEventList::_compareSorted (b, a));
 
     auto c = makeNote (0.0f, nan, 50);

@@ -34,12 +34,12 @@ TEST (NoteEventTrackPlayer, MovesTheCursorToTheNextStartAndEnd)
     player.clipOffsetSecs = 10.0;
 
     const CursorCase cases[] = {
-        { 0.0, 0, 0 },    // before every note
-        { 11.0, 0, 0 },   // exactly on the first start
+        { 0.0, 0, 0 },  // before every note
+        { 11.0, 0, 0 }, // exactly on the first start
         { 11.2, 1, 0 },
         { 12.5, 2, 1 },
-        { 13.3, 3, 2 },   // the note ending at 13.25 has ended, the long one not yet
-        { 20.0, 3, 3 },   // after every note
+        { 13.3, 3, 2 }, // the note ending at 13.25 has ended, the long one not yet
+        { 20.0, 3, 3 }, // after every note
     };
     for (const auto& c : cases)
     {

@@ -97,8 +97,7 @@ TEST (OrderedListenerList, NestedCallSeesListenersAddedByTheOuterCall)
     Listener a { "a", &transcript }, b { "b", &transcript };
     lyrax::OrderedListenerList<Listener> list;
     bool nested = false;
-    a.onCall = [&]
-    {
+    a.onCall = [&] {
         if (nested)
             return;
         nested = true;

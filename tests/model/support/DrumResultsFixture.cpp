@@ -6,16 +6,16 @@ namespace lyrax::test
 {
 namespace
 {
-/** One field of every note of a list, in list order; empty for no list. */
-template <typename Field>
-std::vector<Field> collect (const std::shared_ptr<NoteEventList>& list, Field NoteEvent::*field)
-{
-    std::vector<Field> values;
-    if (list != nullptr)
-        for (const auto& note : list->events)
-            values.push_back ((*note).*field);
-    return values;
-}
+    /** One field of every note of a list, in list order; empty for no list. */
+    template <typename Field>
+    std::vector<Field> collect (const std::shared_ptr<NoteEventList>& list, Field NoteEvent::*field)
+    {
+        std::vector<Field> values;
+        if (list != nullptr)
+            for (const auto& note : list->events)
+                values.push_back ((*note).*field);
+        return values;
+    }
 } // namespace
 
 const std::vector<PlantedHit> kThreeHits { { 0, 20, 0.95f, 0.8f }, { 1, 60, 0.99f, 0.7f }, { 0, 100, 0.92f, 0.8f } };

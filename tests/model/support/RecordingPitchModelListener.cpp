@@ -6,25 +6,25 @@ namespace lyrax::test
 {
 namespace
 {
-void describe (std::ostream& out, const juce::String& text)       { out << text; }
-void describe (std::ostream& out, const std::string& text)        { out << text; }
-void describe (std::ostream& out, bool value)                     { out << (value ? "true" : "false"); }
-void describe (std::ostream& out, float value)                    { out << value; }
-void describe (std::ostream& out, double value)                   { out << value; }
-void describe (std::ostream& out, juce::Colour colour)            { out << colour.toDisplayString (true); }
-void describe (std::ostream& out, PitchModel::LayerType layer)    { out << static_cast<int> (layer); }
-void describe (std::ostream& out, PitchModel::AlgoParamId param)  { out << static_cast<int> (param); }
-void describe (std::ostream& out, PitchModel::OtherParamId param) { out << static_cast<int> (param); }
+    void describe (std::ostream& out, const juce::String& text) { out << text; }
+    void describe (std::ostream& out, const std::string& text) { out << text; }
+    void describe (std::ostream& out, bool value) { out << (value ? "true" : "false"); }
+    void describe (std::ostream& out, float value) { out << value; }
+    void describe (std::ostream& out, double value) { out << value; }
+    void describe (std::ostream& out, juce::Colour colour) { out << colour.toDisplayString (true); }
+    void describe (std::ostream& out, PitchModel::LayerType layer) { out << static_cast<int> (layer); }
+    void describe (std::ostream& out, PitchModel::AlgoParamId param) { out << static_cast<int> (param); }
+    void describe (std::ostream& out, PitchModel::OtherParamId param) { out << static_cast<int> (param); }
 
-void describe (std::ostream& out, const InstrumentProfile* profile)
-{
-    out << (profile != nullptr ? profile->profileName : std::string ("null"));
-}
+    void describe (std::ostream& out, const InstrumentProfile* profile)
+    {
+        out << (profile != nullptr ? profile->profileName : std::string ("null"));
+    }
 
-void describe (std::ostream& out, const std::shared_ptr<SpectrogramGaborator>& spectrogram)
-{
-    out << (spectrogram != nullptr ? "spectrogram" : "null");
-}
+    void describe (std::ostream& out, const std::shared_ptr<SpectrogramGaborator>& spectrogram)
+    {
+        out << (spectrogram != nullptr ? "spectrogram" : "null");
+    }
 } // namespace
 
 template <typename... Args>
@@ -65,12 +65,12 @@ void RecordingPitchModelListener::onGroupAdded (juce::String track, const juce::
             playAudio, playMidi, midiVolume, midiPan, audioVolume, audioPan);
 }
 
-void RecordingPitchModelListener::onGroupRemoved (juce::String track)                 { record ("onGroupRemoved", track); }
+void RecordingPitchModelListener::onGroupRemoved (juce::String track) { record ("onGroupRemoved", track); }
 void RecordingPitchModelListener::onGroupRenamed (juce::String oldName, juce::String newName)
 {
     record ("onGroupRenamed", oldName, newName);
 }
-void RecordingPitchModelListener::onTrackClipsChanged()                               { record ("onTrackClipsChanged"); }
+void RecordingPitchModelListener::onTrackClipsChanged() { record ("onTrackClipsChanged"); }
 
 void RecordingPitchModelListener::onClipIdentityChanged (const std::string track, const std::string oldClip,
                                                          const std::string newClip)
@@ -180,13 +180,13 @@ void RecordingPitchModelListener::onProfileChanged (const juce::String track, co
     record ("onProfileChanged", track, profile);
 }
 
-void RecordingPitchModelListener::onLabelSetChanged()                                 { record ("onLabelSetChanged"); }
+void RecordingPitchModelListener::onLabelSetChanged() { record ("onLabelSetChanged"); }
 void RecordingPitchModelListener::onAudioPlayStateChanged (juce::String track, bool on) { record ("onAudioPlayStateChanged", track, on); }
-void RecordingPitchModelListener::onMidiPlayStateChanged (juce::String track, bool on)  { record ("onMidiPlayStateChanged", track, on); }
+void RecordingPitchModelListener::onMidiPlayStateChanged (juce::String track, bool on) { record ("onMidiPlayStateChanged", track, on); }
 void RecordingPitchModelListener::onMidiVolumeChanged (juce::String track, float volume) { record ("onMidiVolumeChanged", track, volume); }
-void RecordingPitchModelListener::onMidiPanChanged (juce::String track, float pan)       { record ("onMidiPanChanged", track, pan); }
+void RecordingPitchModelListener::onMidiPanChanged (juce::String track, float pan) { record ("onMidiPanChanged", track, pan); }
 void RecordingPitchModelListener::onAudioVolumeChanged (juce::String track, float volume) { record ("onAudioVolumeChanged", track, volume); }
-void RecordingPitchModelListener::onAudioPanChanged (juce::String track, float pan)     { record ("onAudioPanChanged", track, pan); }
+void RecordingPitchModelListener::onAudioPanChanged (juce::String track, float pan) { record ("onAudioPanChanged", track, pan); }
 
 void RecordingPitchModelListener::onJobAdded (const juce::String jobKind, const juce::String track)
 {

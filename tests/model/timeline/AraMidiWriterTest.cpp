@@ -117,7 +117,11 @@ TEST_F (AraMidiWriter, WritesSignaturesAndKeysAfterTheTempoAtOneTick)
                                                                           araKey (-1, { 0, 2, 3, 5, 7, 8, 10 }, 8.0) };
     const auto meta = exportMeta (content, 0.0, 10.0);
     const std::vector<MetaEvent> expected {
-        { 0.0, tempo120 }, { 0.0, fourFour }, { 0.0, gMajor }, { 7680.0, threeFour }, { 7680.0, fMinor },
+        { 0.0, tempo120 },
+        { 0.0, fourFour },
+        { 0.0, gMajor },
+        { 7680.0, threeFour },
+        { 7680.0, fMinor },
     };
     EXPECT_EQ (meta, expected);
 }

@@ -35,7 +35,8 @@ class AraTimelineHost
 {
 public:
     AraTimelineHost()
-        : factory ({}, arakit::Factory::makerFor<arakit::DocumentController>()), host (factory)
+        : factory ({}, arakit::Factory::makerFor<arakit::DocumentController>()),
+          host (factory)
     {
     }
 

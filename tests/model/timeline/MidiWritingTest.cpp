@@ -73,18 +73,84 @@ TEST (MidiWriting, WritesHeaderMetaTrackAndNotesTrackByteForByte)
     ASSERT_TRUE (song.WriteMidiWithMeta (file, notes, 0.0, 1.0, {}));
 
     const Bytes expected {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x03, 0xc0,           // format 1, two tracks, 960 ticks
-        'M', 'T', 'r', 'k', 0, 0, 0, 0x13,
-        0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x01, 0x60,                     // 4/4 at tick 0
-        0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,                           // then 120 BPM
-        0x00, 0xff, 0x2f, 0x00,
-        'M', 'T', 'r', 'k', 0, 0, 0, 0x1d,
-        0x00, 0xff, 0x03, 0x05, 'D', 'r', 'u', 'm', 's',
-        0x87, 0x40, 0x99, 0x24, 0x64,                                       // tick 960: kick
-        0x00, 0x2a, 0x50,                                                   // running status: hi-hat
-        0x81, 0x40, 0x89, 0x24, 0x00,                                       // tick 1152: kick off
-        0x00, 0x2a, 0x00,
-        0x00, 0xff, 0x2f, 0x00,
+        'M',
+        'T',
+        'h',
+        'd',
+        0,
+        0,
+        0,
+        6,
+        0,
+        1,
+        0,
+        2,
+        0x03,
+        0xc0, // format 1, two tracks, 960 ticks
+        'M',
+        'T',
+        'r',
+        'k',
+        0,
+        0,
+        0,
+        0x13,
+        0x00,
+        0xff,
+        0x58,
+        0x04,
+        0x04,
+        0x02,
+        0x01,
+        0x60, // 4/4 at tick 0
+        0x00,
+        0xff,
+        0x51,
+        0x03,
+        0x07,
+        0xa1,
+        0x20, // then 120 BPM
+        0x00,
+        0xff,
+        0x2f,
+        0x00,
+        'M',
+        'T',
+        'r',
+        'k',
+        0,
+        0,
+        0,
+        0x1d,
+        0x00,
+        0xff,
+        0x03,
+        0x05,
+        'D',
+        'r',
+        'u',
+        'm',
+        's',
+        0x87,
+        0x40,
+        0x99,
+        0x24,
+        0x64, // tick 960: kick
+        0x00,
+        0x2a,
+        0x50, // running status: hi-hat
+        0x81,
+        0x40,
+        0x89,
+        0x24,
+        0x00, // tick 1152: kick off
+        0x00,
+        0x2a,
+        0x00,
+        0x00,
+        0xff,
+        0x2f,
+        0x00,
     };
     EXPECT_EQ (fileBytes (file), expected);
 
@@ -141,8 +207,7 @@ TEST (MidiWriting, ALaterEventOfTheSameKindAtTheSameTickReplacesTheEarlier)
     juce::MidiMessageSequence meta;
     song.buildMidiTempoAndTimeSigMeta (meta, 0);
 
-    const std::vector<MetaEvent> expected { { 0.0, fourFour }, { 0.0, tempo120 },
-                                            { 7680.0, { 0xff, 0x58, 0x04, 0x05, 0x02, 0x01, 0x60 } } };
+    const std::vector<MetaEvent> expected { { 0.0, fourFour }, { 0.0, tempo120 }, { 7680.0, { 0xff, 0x58, 0x04, 0x05, 0x02, 0x01, 0x60 } } };
     EXPECT_EQ (metaEventsOf (meta), expected);
 }
 
@@ -155,11 +220,11 @@ TEST (MidiWriting, TempoBytesNeverWrap)
     };
     const Case cases[] = {
         { 120.0, tempo120 },
-        { 90.0, tempo90 },                                            // 666667 µs
-        { 3.6, Bytes { 0xff, 0x51, 0x03, 0xfe, 0x50, 0x2b } },          // 16666667 µs still fits
-        { 3.5, Bytes { 0xff, 0x51, 0x03, 0xff, 0xff, 0xff } },          // 17142857 µs is clamped
+        { 90.0, tempo90 },                                     // 666667 µs
+        { 3.6, Bytes { 0xff, 0x51, 0x03, 0xfe, 0x50, 0x2b } }, // 16666667 µs still fits
+        { 3.5, Bytes { 0xff, 0x51, 0x03, 0xff, 0xff, 0xff } }, // 17142857 µs is clamped
         { 1e-9, Bytes { 0xff, 0x51, 0x03, 0xff, 0xff, 0xff } },
-        { 1e9, Bytes { 0xff, 0x51, 0x03, 0x00, 0x00, 0x01 } },          // rounds to 0, clamped to 1
+        { 1e9, Bytes { 0xff, 0x51, 0x03, 0x00, 0x00, 0x01 } }, // rounds to 0, clamped to 1
         { 0.0, std::nullopt },
         { -120.0, std::nullopt },
         { std::numeric_limits<double>::quiet_NaN(), std::nullopt },
@@ -184,8 +249,16 @@ TEST (MidiWriting, TimeSignatureBytesEncodeTheDenominatorAsAPowerOfTwo)
         uint8_t nn, dd;
     };
     const Case cases[] = {
-        { 4, 4, 4, 2 }, { 6, 8, 6, 3 }, { 3, 1, 3, 0 }, { 2, 2, 2, 1 }, { 5, 0, 5, 0 }, { 7, 3, 7, 2 },
-        { 9, 64, 9, 6 }, { 300, 4, 255, 2 }, { 0, 4, 1, 2 }, { 4, std::numeric_limits<int>::max(), 4, 30 },
+        { 4, 4, 4, 2 },
+        { 6, 8, 6, 3 },
+        { 3, 1, 3, 0 },
+        { 2, 2, 2, 1 },
+        { 5, 0, 5, 0 },
+        { 7, 3, 7, 2 },
+        { 9, 64, 9, 6 },
+        { 300, 4, 255, 2 },
+        { 0, 4, 1, 2 },
+        { 4, std::numeric_limits<int>::max(), 4, 30 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (bytesOf (lyrax::MidiMetaEvents::timeSignature (c.numerator, c.denominator)),

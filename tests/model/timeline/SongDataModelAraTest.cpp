@@ -105,7 +105,7 @@ TEST_F (AraSongTimeline, NamesKeysFromTheirRootAndIntervals)
         { 0, { 0, 2, 4, 5, 7, 9, 11 }, "C", "C", MusicU::Sharps },        // major
         { 2, { 0, 2, 3, 5, 7, 9, 10 }, "Dm", "D Dorian", MusicU::Flats }, // Dorian has the minor third
         { -1, { 0, 2, 4, 5, 7, 9, 11 }, "F", "F", MusicU::Flats },
-        { 3, { 0, 2, 3, 5, 7, 8, 11 }, "Am", "", MusicU::Sharps },        // harmonic minor: no mode name
+        { 3, { 0, 2, 3, 5, 7, 8, 11 }, "Am", "", MusicU::Sharps }, // harmonic minor: no mode name
         { 4, { 0, 1, 3, 5, 7, 8, 10 }, "Em", "E Phrygian", MusicU::Sharps },
     };
 

@@ -45,7 +45,14 @@ TEST (SongDataModel, ResolvesRequestedSnapValues)
         int current, requested, expected;
     };
     const Case cases[] = {
-        { 8, 7, 4 }, { 8, 1, 3 }, { 8, 6, 8 }, { 1, 6, 3 }, { 7, 6, 7 }, { 6, 6, 6 }, { 9, 12, 12 }, { 9, 0, 0 },
+        { 8, 7, 4 },
+        { 8, 1, 3 },
+        { 8, 6, 8 },
+        { 1, 6, 3 },
+        { 7, 6, 7 },
+        { 6, 6, 6 },
+        { 9, 12, 12 },
+        { 9, 0, 0 },
     };
     for (const auto& c : cases)
     {
@@ -65,23 +72,23 @@ TEST (SongDataModel, SnapsTimesToEachGridAt120Bpm)
         double expected;
     };
     const Case cases[] = {
-        { 1.3, 9, 1.25 },                // q 2.6 → 2.5 quarter notes
-        { 0.0625, 9, 0.125 },            // exactly halfway rounds up
+        { 1.3, 9, 1.25 },     // q 2.6 → 2.5 quarter notes
+        { 0.0625, 9, 0.125 }, // exactly halfway rounds up
         { 0.06, 9, 0.0 },
-        { 1.3, 4, 1.5 },                 // quarter grid: q 2.6 → 3
-        { 1.3, 3, 1.0 },                 // half grid: q 2.6 → 2
-        { 1.3, 8, 1.25 },                // eighth grid: q 2.6 → 2.5
-        { 1.3, 10, 1.3125 },             // q 2.6 → 2.625
+        { 1.3, 4, 1.5 },     // quarter grid: q 2.6 → 3
+        { 1.3, 3, 1.0 },     // half grid: q 2.6 → 2
+        { 1.3, 8, 1.25 },    // eighth grid: q 2.6 → 2.5
+        { 1.3, 10, 1.3125 }, // q 2.6 → 2.625
         { 1.3, 12, 1.296875 },
-        { 1.3, 15, 1.3333333333 },       // eighth triplet: q 2.6 → 8/3
-        { 1.3, 13, 1.3333333333 },       // half triplet: q 2.6 → 8/3
-        { 1.3, 7, 1.5 },                 // resolves to the quarter grid
-        { 1.3, 1, 1.0 },                 // resolves to the half grid
-        { 1.3, 0, 1.3 },                 // no grid
+        { 1.3, 15, 1.3333333333 }, // eighth triplet: q 2.6 → 8/3
+        { 1.3, 13, 1.3333333333 }, // half triplet: q 2.6 → 8/3
+        { 1.3, 7, 1.5 },           // resolves to the quarter grid
+        { 1.3, 1, 1.0 },           // resolves to the half grid
+        { 1.3, 0, 1.3 },           // no grid
         { 1.3, 2, 1.3 },
-        { 1.3, 5, 1.3 },                 // SnapIfCloseToBar leaves it
+        { 1.3, 5, 1.3 }, // SnapIfCloseToBar leaves it
         { 1.3, 19, 1.3 },
-        { -0.3, 4, -0.5 },               // before 0: q −0.6 → −1
+        { -0.3, 4, -0.5 }, // before 0: q −0.6 → −1
     };
     for (const auto& c : cases)
         EXPECT_NEAR (song.SnapTimeToSnapping (c.seconds, static_cast<SnappingValue> (c.value), 0.0), c.expected, 1e-6)
@@ -112,13 +119,13 @@ TEST (SongDataModel, AppliesRoundingStrengthOffsetAndSwing)
     };
     // Quarter grid (value 4) at 2 quarter notes per second.
     const Case cases[] = {
-        { 1, 1.0, 0.0, 0.0, 0.5, 1.3, 1.0 },      // down: q 2.6 → 2
-        { 2, 1.0, 0.0, 0.0, 0.5, 1.1, 1.5 },      // up: q 2.2 → 3
-        { 3, 1.0, 0.0, 0.0, 0.5, 1.3, 1.3 },      // no rounding
-        { 0, 0.5, 0.0, 0.0, 0.5, 1.3, 1.4 },      // halfway from 2.6 to 3
-        { 0, -1.0, 0.0, 0.0, 0.5, 1.3, 1.3 },     // negative strength counts as 0
-        { 0, 7.0, 0.0, 0.0, 0.5, 1.3, 1.5 },      // above 1 counts as 1
-        { 0, 1.0, 0.25, 0.0, 0.5, 1.3, 1.125 },   // grid at 0.25 + k: q 2.6 → 2.25
+        { 1, 1.0, 0.0, 0.0, 0.5, 1.3, 1.0 },    // down: q 2.6 → 2
+        { 2, 1.0, 0.0, 0.0, 0.5, 1.1, 1.5 },    // up: q 2.2 → 3
+        { 3, 1.0, 0.0, 0.0, 0.5, 1.3, 1.3 },    // no rounding
+        { 0, 0.5, 0.0, 0.0, 0.5, 1.3, 1.4 },    // halfway from 2.6 to 3
+        { 0, -1.0, 0.0, 0.0, 0.5, 1.3, 1.3 },   // negative strength counts as 0
+        { 0, 7.0, 0.0, 0.0, 0.5, 1.3, 1.5 },    // above 1 counts as 1
+        { 0, 1.0, 0.25, 0.0, 0.5, 1.3, 1.125 }, // grid at 0.25 + k: q 2.6 → 2.25
         // Swing over a period of 2 quarter notes at amount 0.5: w 3 lies in the second
         // half (f = 1 = h), stays 3; w 2 starts a period, stays 2.
         { 0, 1.0, 0.0, 0.5, 2.0, 1.3, 1.5 },
@@ -159,9 +166,27 @@ TEST (SongDataModel, CountsGridCellsPerBar)
         int beats, value, expected;
     };
     const Case cases[] = {
-        { 3, 9, 12 }, { 3, 3, 2 }, { 3, 4, 3 }, { 3, 8, 6 }, { 3, 10, 24 }, { 3, 11, 48 }, { 3, 12, 96 },
-        { 3, 13, 3 }, { 3, 14, 6 }, { 3, 15, 9 }, { 3, 16, 18 }, { 3, 17, 36 }, { 3, 18, 72 },
-        { 4, 13, 3 }, { 4, 14, 6 }, { 4, 7, 4 }, { 4, 1, 2 }, { 4, 0, 1 }, { 4, 2, 1 }, { 4, 5, 1 }, { 4, 42, 1 },
+        { 3, 9, 12 },
+        { 3, 3, 2 },
+        { 3, 4, 3 },
+        { 3, 8, 6 },
+        { 3, 10, 24 },
+        { 3, 11, 48 },
+        { 3, 12, 96 },
+        { 3, 13, 3 },
+        { 3, 14, 6 },
+        { 3, 15, 9 },
+        { 3, 16, 18 },
+        { 3, 17, 36 },
+        { 3, 18, 72 },
+        { 4, 13, 3 },
+        { 4, 14, 6 },
+        { 4, 7, 4 },
+        { 4, 1, 2 },
+        { 4, 0, 1 },
+        { 4, 2, 1 },
+        { 4, 5, 1 },
+        { 4, 42, 1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (song.GetSnappingAsNumBarSubdivisions (c.beats, static_cast<SnappingValue> (c.value)), c.expected)
@@ -178,8 +203,14 @@ TEST (SongDataModel, SetSnappingStoresTheGridOfTheResolvedValue)
         bool flag;
     };
     const Case cases[] = {
-        { 1, 2.0, false }, { 2, std::nullopt, true }, { 7, 1.0, false }, { 9, 0.25, false },
-        { 17, 1.0 / 12.0, false }, { 0, std::nullopt, false }, { 5, std::nullopt, false }, { 25, std::nullopt, false },
+        { 1, 2.0, false },
+        { 2, std::nullopt, true },
+        { 7, 1.0, false },
+        { 9, 0.25, false },
+        { 17, 1.0 / 12.0, false },
+        { 0, std::nullopt, false },
+        { 5, std::nullopt, false },
+        { 25, std::nullopt, false },
     };
     for (const auto& c : cases)
     {
@@ -199,10 +230,19 @@ TEST (SongDataModel, SnapChoiceLengthsMapToValues)
         int expected;
     };
     const Case cases[] = {
-        { 0.25000000001, false, 9 }, { 0.3, false, 6 }, { std::nullopt, false, 0 }, { 0.25, true, 2 },
-        { std::nullopt, true, 2 }, { 2.0, false, 3 }, { 1.0, false, 4 }, { 0.03125, false, 12 },
-        { 4.0 / 3.0, false, 13 }, { 2.0 / 3.0, false, 14 }, { 1.0 / 24.0, false, 18 },
-        { 0.33333, false, 6 }, { 0.3333333333, false, 15 },
+        { 0.25000000001, false, 9 },
+        { 0.3, false, 6 },
+        { std::nullopt, false, 0 },
+        { 0.25, true, 2 },
+        { std::nullopt, true, 2 },
+        { 2.0, false, 3 },
+        { 1.0, false, 4 },
+        { 0.03125, false, 12 },
+        { 4.0 / 3.0, false, 13 },
+        { 2.0 / 3.0, false, 14 },
+        { 1.0 / 24.0, false, 18 },
+        { 0.33333, false, 6 },
+        { 0.3333333333, false, 15 },
     };
     for (const auto& c : cases)
     {

@@ -138,8 +138,13 @@ TEST (SongModelNonAra, WidensRangesToWholeBars)
         double start, end, expectedStart, expectedEnd;
     };
     const Case cases[] = {
-        { 2.0, 4.0, 2.0, 4.0 }, { 2.5, 4.0, 2.0, 4.0 }, { 2.5, 4.5, 2.0, 6.0 }, { 0.0, 8.0, 0.0, 8.0 },
-        { 5.0, 3.0, 5.0, 3.0 }, { -5.0, -3.0, -5.0, -3.0 }, { 9.0, 12.0, 9.0, 12.0 },
+        { 2.0, 4.0, 2.0, 4.0 },
+        { 2.5, 4.0, 2.0, 4.0 },
+        { 2.5, 4.5, 2.0, 6.0 },
+        { 0.0, 8.0, 0.0, 8.0 },
+        { 5.0, 3.0, 5.0, 3.0 },
+        { -5.0, -3.0, -5.0, -3.0 },
+        { 9.0, 12.0, 9.0, 12.0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (song.GetBeginEndBarTimes (c.start, c.end), std::make_pair (c.expectedStart, c.expectedEnd))

@@ -71,7 +71,8 @@ class Recording : public Base
 {
 public:
     template <typename... Args>
-    explicit Recording (Args&&... args) : Base (std::forward<Args> (args)...)
+    explicit Recording (Args&&... args)
+        : Base (std::forward<Args> (args)...)
     {
     }
 
@@ -254,7 +255,8 @@ using RecordingListener = Recording<AllListeners>;
 class RecordingController : public Recording<DocumentController>
 {
 public:
-    RecordingController (const HostInterfaces& host, const Factory& factory) : Recording<DocumentController> (host, factory)
+    RecordingController (const HostInterfaces& host, const Factory& factory)
+        : Recording<DocumentController> (host, factory)
     {
         editingSource = this;
     }
@@ -281,7 +283,9 @@ struct RendererLog
 class TestPlaybackRenderer : public PlaybackRenderer
 {
 public:
-    explicit TestPlaybackRenderer (DocumentController& controller) : PlaybackRenderer (controller) {}
+    explicit TestPlaybackRenderer (DocumentController& controller)
+        : PlaybackRenderer (controller)
+    {}
 
     Transcript* transcript = nullptr;
     RendererLog log;
@@ -326,7 +330,9 @@ private:
 class TestEditorRenderer : public EditorRenderer
 {
 public:
-    explicit TestEditorRenderer (DocumentController& controller) : EditorRenderer (controller) {}
+    explicit TestEditorRenderer (DocumentController& controller)
+        : EditorRenderer (controller)
+    {}
 
     Transcript* transcript = nullptr;
     RendererLog log;
@@ -385,7 +391,9 @@ inline std::unique_ptr<EditorRenderer> RecordingController::doCreateEditorRender
 class TestProcessor : public lyrax::test::StubAudioProcessor, public AudioProcessorExtension
 {
 public:
-    TestProcessor() : StubAudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())) {}
+    TestProcessor()
+        : StubAudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo()))
+    {}
 
     int bindCount = 0;
     std::atomic<bool> lastBlockSucceeded { true };

@@ -48,10 +48,10 @@ TEST (ContentUpdateScopes, EachFlagSaysThatOneAspectRemainsUnchanged)
         bool samples, notes, timing, tuning, harmonics;
     };
     const Case cases[] = {
-        { 0x00, true, true, true, true, true },       // everything changed
-        { 0x1d, false, true, false, false, false },   // only the notes
-        { 0x1e, true, false, false, false, false },   // only the signal
-        { 0x1f, false, false, false, false, false },  // nothing
+        { 0x00, true, true, true, true, true },      // everything changed
+        { 0x1d, false, true, false, false, false },  // only the notes
+        { 0x1e, true, false, false, false, false },  // only the signal
+        { 0x1f, false, false, false, false, false }, // nothing
         { 0x04 | 0x10, true, true, false, true, false },
     };
 

@@ -21,7 +21,8 @@ namespace
 class StreamingReader
 {
 public:
-    explicit StreamingReader (const AudioSource& source) : reader (source)
+    explicit StreamingReader (const AudioSource& source)
+        : reader (source)
     {
         thread = std::thread ([this] {
             std::vector<float> samples (10);
@@ -218,8 +219,8 @@ TEST_F (PlainPlugIn, ControllerCallsOffTheMessageThreadAreCaught)
     host.getContractChecker().expectViolations();
     auto& controller = host.getDocumentController();
     const auto reader = controller.getHostContentAccessController()->createMusicalContextContentReader (context->getHostRef(),
-                                                                                                      ContentType::tempoEntries,
-                                                                                                      nullptr);
+                                                                                                        ContentType::tempoEntries,
+                                                                                                        nullptr);
     std::thread worker ([&] {
         controller.getHostPlaybackController()->requestSetPlaybackPosition (1.0);
         controller.getHostContentAccessController()->getContentReaderEventCount (reader);

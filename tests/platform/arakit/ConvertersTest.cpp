@@ -19,7 +19,11 @@ TEST (TempoConverter, InterpolatesBetweenEntriesAndExtrapolatesAlongTheNearestPa
         double seconds, quarters;
     } points[] = {
         { -1.0, -2.0 }, // before the first entry at its pair's 120 BPM
-        { 0.0, 0.0 },   { 2.0, 4.0 }, { 4.0, 8.0 }, { 6.0, 11.0 }, { 10.0, 17.0 },
+        { 0.0, 0.0 },
+        { 2.0, 4.0 },
+        { 4.0, 8.0 },
+        { 6.0, 11.0 },
+        { 10.0, 17.0 },
         { 12.0, 20.0 }, // after the last entry at its pair's 90 BPM
     };
     for (const auto& p : points)
@@ -58,8 +62,7 @@ TEST (BarSignaturesConverter, CountsBarsAcrossSignatureChanges)
     {
         double quarter;
         int bar;
-    } bars[] = { { -4.01, -2 }, { -4.0, -1 }, { -1.0, -1 }, { 0.0, 0 }, { 3.99, 0 }, { 4.0, 1 },  { 8.0, 2 },
-                 { 10.9, 2 },   { 11.0, 3 },  { 14.0, 4 }, { 16.9, 4 }, { 17.0, 5 },  { 20.0, 6 } };
+    } bars[] = { { -4.01, -2 }, { -4.0, -1 }, { -1.0, -1 }, { 0.0, 0 }, { 3.99, 0 }, { 4.0, 1 }, { 8.0, 2 }, { 10.9, 2 }, { 11.0, 3 }, { 14.0, 4 }, { 16.9, 4 }, { 17.0, 5 }, { 20.0, 6 } };
     for (const auto& b : bars)
         EXPECT_EQ (converter.getBarIndexForQuarter (b.quarter), b.bar) << b.quarter;
 
@@ -114,8 +117,19 @@ TEST (BarSignaturesConverter, FallsBackTo44ForMissingOrUnusableSignatures)
 TEST (PitchInterpreter, NamesCircleOfFifthIndexes)
 {
     const std::pair<int, const char*> names[] = {
-        { 0, "C" },   { 1, "G" },  { 2, "D" },  { 5, "B" },    { 6, "F#" },  { 7, "C#" },   { 13, "F##" },
-        { -1, "F" }, { -2, "Bb" }, { -6, "Gb" }, { -7, "Cb" }, { -8, "Fb" }, { -9, "Bbb" },
+        { 0, "C" },
+        { 1, "G" },
+        { 2, "D" },
+        { 5, "B" },
+        { 6, "F#" },
+        { 7, "C#" },
+        { 13, "F##" },
+        { -1, "F" },
+        { -2, "Bb" },
+        { -6, "Gb" },
+        { -7, "Cb" },
+        { -8, "Fb" },
+        { -9, "Bbb" },
     };
     for (const auto& [index, name] : names)
         EXPECT_EQ (PitchInterpreter::getNoteNameForCircleOfFifthIndex (index), juce::String (name)) << index;

@@ -16,7 +16,9 @@ namespace
 class NoteReader : public ContentReader
 {
 public:
-    explicit NoteReader (std::vector<ContentNote> recordsToHandOut) : records (std::move (recordsToHandOut)) {}
+    explicit NoteReader (std::vector<ContentNote> recordsToHandOut)
+        : records (std::move (recordsToHandOut))
+    {}
 
     int getEventCount() const override { return static_cast<int> (records.size()); }
 

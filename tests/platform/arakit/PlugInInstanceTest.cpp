@@ -88,12 +88,18 @@ TEST_F (PlugInInstance, TheHostAssignsRegionsAndSequencesWithTheRenderersHooks)
     host.removeFromPlaybackRenderer (processor, region);
 
     const Transcript expected {
-        "playback renderer: willAddPlaybackRegion Hit",    "playback renderer: didAddPlaybackRegion Hit",
-        "editor renderer: willAddPlaybackRegion Hit",      "editor renderer: didAddPlaybackRegion Hit",
-        "editor renderer: willAddRegionSequence Drums",    "editor renderer: didAddRegionSequence Drums",
-        "editor renderer: willRemoveRegionSequence Drums", "editor renderer: didRemoveRegionSequence Drums",
-        "editor renderer: willRemovePlaybackRegion Hit",   "editor renderer: didRemovePlaybackRegion Hit",
-        "playback renderer: willRemovePlaybackRegion Hit", "playback renderer: didRemovePlaybackRegion Hit",
+        "playback renderer: willAddPlaybackRegion Hit",
+        "playback renderer: didAddPlaybackRegion Hit",
+        "editor renderer: willAddPlaybackRegion Hit",
+        "editor renderer: didAddPlaybackRegion Hit",
+        "editor renderer: willAddRegionSequence Drums",
+        "editor renderer: didAddRegionSequence Drums",
+        "editor renderer: willRemoveRegionSequence Drums",
+        "editor renderer: didRemoveRegionSequence Drums",
+        "editor renderer: willRemovePlaybackRegion Hit",
+        "editor renderer: didRemovePlaybackRegion Hit",
+        "playback renderer: willRemovePlaybackRegion Hit",
+        "playback renderer: didRemovePlaybackRegion Hit",
     };
     EXPECT_EQ (transcript, expected);
     EXPECT_TRUE (processor.playback()->getPlaybackRegions().empty());
