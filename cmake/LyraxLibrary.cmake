@@ -16,7 +16,7 @@ target_compile_definitions(lyrax_options INTERFACE
     "LYRAX_VERSION_STRING=\"${PROJECT_VERSION}\"")
 
 set(LYRAX_SOURCE_FOLDERS
-    platform model analysis ara playback nonara editor views noteeditor drummidi ui plugin)
+    base platform model analysis ara playback nonara editor views noteeditor drummidi ui plugin)
 
 set(lyrax_sources)
 foreach(folder IN LISTS LYRAX_SOURCE_FOLDERS)
@@ -25,6 +25,8 @@ foreach(folder IN LISTS LYRAX_SOURCE_FOLDERS)
         "${CMAKE_SOURCE_DIR}/${folder}/*.h")
     list(APPEND lyrax_sources ${folder_sources})
 endforeach()
+# The simulated ARA host is test support: it has a library of its own below.
+list(FILTER lyrax_sources EXCLUDE REGEX "/platform/arakit/host/")
 
 add_library(lyrax STATIC ${lyrax_sources})
 target_link_libraries(lyrax
@@ -44,3 +46,11 @@ juce_add_binary_data(lyrax_fonts
     NAMESPACE LyraxFonts
     SOURCES "${CMAKE_SOURCE_DIR}/resources/fonts/Roboto-Medium.ttf")
 target_link_libraries(lyrax PRIVATE lyrax_fonts)
+
+# The simulated ARA host and its contract checker: only tests and benchmarks link it, so no
+# part of it ends up in the plug-in.
+file(GLOB arakit_host_sources CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/platform/arakit/host/*.cpp"
+    "${CMAKE_SOURCE_DIR}/platform/arakit/host/*.h")
+add_library(arakit_host STATIC EXCLUDE_FROM_ALL ${arakit_host_sources})
+target_link_libraries(arakit_host PUBLIC lyrax)

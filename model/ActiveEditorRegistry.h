@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/core/OrderedListenerList.h"
+#include "base/OrderedListenerList.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/LyraxStorage.h"
-#include "model/core/OrderedListenerList.h"
+#include "base/OrderedListenerList.h"
 #include "platform/FileSystemWatcher.h"
 #include "ui/AppColorTheme.h"
 

@@ -6,7 +6,7 @@
 #include "model/LyraxDerodDisplayGeometry.h"
 #include "model/PitchModelDocControllerCallbacks.h"
 #include "model/PitchModelInterface.h"
-#include "model/core/OrderedListenerList.h"
+#include "base/OrderedListenerList.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/DisplayTransportSnapshot.h"
-#include "model/core/OrderedListenerList.h"
+#include "base/OrderedListenerList.h"
 #include "platform/arakit/MusicalContextListener.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/PlayHeadState.h"
-#include "model/core/OrderedListenerList.h"
+#include "base/OrderedListenerList.h"
 
 #include <juce_core/juce_core.h>
 

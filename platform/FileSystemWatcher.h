@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/core/OrderedListenerList.h"
+#include "base/OrderedListenerList.h"
 
 #include <juce_events/juce_events.h>
 

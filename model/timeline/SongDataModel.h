@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/core/MusicU.h"
-#include "model/core/OrderedListenerList.h"
+#include "base/OrderedListenerList.h"
 #include "model/timeline/SnappingInterface.h"
 #include "model/timeline/SnappingValue.h"
 

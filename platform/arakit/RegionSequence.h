@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/core/OrderedListenerList.h"
+#include "base/OrderedListenerList.h"
 #include "platform/arakit/ModelObject.h"
 #include "platform/arakit/ModelProperties.h"
 #include "platform/arakit/RegionSequenceListener.h"

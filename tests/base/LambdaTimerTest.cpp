@@ -1,4 +1,4 @@
-#include "model/core/LambdaTimer.h"
+#include "base/LambdaTimer.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "model/core/OrderedListenerList.h"
+#include "base/OrderedListenerList.h"
 
 #include <gtest/gtest.h>
 
