@@ -116,6 +116,8 @@ HostRef HostAudioAccess::createAudioReaderForSource (HostRef audioSource, bool u
             checker.report ("An audio reader was made for " + sourceName (audioSource) + " while sample access was off.");
             return 0;
         }
+        if (sources[audioSource].faults.refuseReaders)
+            return 0;
     }
 
     if (use64BitSamples)

@@ -15,8 +15,9 @@ namespace arakit::host
 /** Faults the simulated host injects into the reads of one audio source. */
 struct ReadFaults
 {
-    int delayMilliseconds = 0; // every read takes at least this long
-    int failFromRead = -1;     // reads from this one on (counted from 0) fail; -1 never
+    int delayMilliseconds = 0;  // every read takes at least this long
+    int failFromRead = -1;      // reads from this one on (counted from 0) fail; -1 never
+    bool refuseReaders = false; // the host gives no reader (reference 0) when asked for one
 };
 
 /** The simulated host's audio: the samples of each audio source, its sample-access flag,
