@@ -6,6 +6,7 @@
 #include "model/PitchModel.h"
 #include "model/timeline/SongDataModel.h"
 #include "ui/DefaultLookAndFeel.h"
+#include "views/waveform/WaveformCache.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -80,10 +81,12 @@ public:
     /** JUCE's basic audio formats; used to open captured files and by the samplers. */
     juce::AudioFormatManager formatManager;
 
-    // The waveform caches of both modes are members here, after formatManager (the
-    // non-ARA cache reads through it), and before sharedLookAndFeel. They join with the
-    // waveform engine, which also gives the non-ARA cache its format manager in the
-    // constructor. The samplers' SynthFactory joins with the samplers.
+    /** The waveforms of the ARA audio sources of the document. */
+    WaveformCache waveformCache;
+
+    // The non-ARA waveform cache is a member here, after waveformCache and before
+    // sharedLookAndFeel; it joins with the capture mode, which also gives it its format
+    // manager in the constructor. The samplers' SynthFactory joins with the samplers.
 
     /** Keeps the program's look and feel installed as the default while the state lives. */
     juce::SharedResourcePointer<DefaultLookAndFeel> sharedLookAndFeel;
