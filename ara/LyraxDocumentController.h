@@ -207,6 +207,9 @@ private:
     /** Moves every cached result of track `fromTrack` to track `toTrack`. */
     void rekeyTrackResults (const juce::String& fromTrack, const juce::String& toTrack);
 
+    /** Moves the cached results of one clip of a track to a new clip name. */
+    void rekeyClipResults (const std::string& track, const std::string& oldClip, const std::string& newClip);
+
     std::atomic<arakit::RegionSequence*> auditionRegionSequence { nullptr };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LyraxDocumentController)

@@ -142,7 +142,13 @@ void LyraxDocumentController::willUpdatePlaybackRegionProperties (arakit::Playba
         uidManager.SetId (region, newId, base);
 
         if (newId != oldId)
-            pitchModel.RenameClip (trackName.toStdString(), oldId.toStdString(), newId.toStdString());
+        {
+            const auto track = trackName.toStdString();
+            const auto oldClip = oldId.toStdString();
+            const auto newClip = newId.toStdString();
+            rekeyClipResults (track, oldClip, newClip);
+            pitchModel.listeners.call ([&] (PitchModel::Listener& listener) { listener.onClipRenamed (track, oldClip, newClip); });
+        }
     }
 
     if (trimmed)
@@ -164,6 +170,28 @@ void LyraxDocumentController::willUpdatePlaybackRegionProperties (arakit::Playba
 
         const auto oldStart = region->getStartInAudioModificationTime();
         pitchModel.listeners.call ([&] (PitchModel::Listener& listener) { listener.onClipSubsectionStartTimeChanged (trackName, clipId, oldStart, newStart, newEnd); });
+    }
+}
+
+void LyraxDocumentController::rekeyClipResults (const std::string& track, const std::string& oldClip, const std::string& newClip)
+{
+    auto& cache = pitchModel.resultsCache;
+    const std::lock_guard<std::mutex> lock (cache.mutex);
+
+    // A clip has at most these four keys: note results and spectrogram, each stored with
+    // or without announcing. Looking them up keeps a move independent of the cache's size.
+    for (const auto announceFlag : { 1, 0 })
+    {
+        for (const auto kind : { AnalysisKey::kNoteResults, AnalysisKey::kSpectrogram })
+        {
+            const auto found = cache.entries.find ({ oldClip, track, announceFlag, kind });
+            if (found == cache.entries.end())
+                continue;
+
+            auto results = std::move (found->second);
+            cache.entries.erase (found);
+            cache.entries[{ newClip, track, announceFlag, kind }] = std::move (results);
+        }
     }
 }
 

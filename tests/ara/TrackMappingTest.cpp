@@ -60,6 +60,24 @@ TEST_F (TrackMappingTest, HostNamesBecomeUniqueTrackNamesAndDisplayNames)
     EXPECT_EQ (lyrax::ara::TrackName (split), "KitA");
 }
 
+TEST_F (TrackMappingTest, LongAndNonAsciiNamesAreKeptWholeAndComparedIgnoringCase)
+{
+    const auto longName = juce::String::repeatedString ("Tom ", 500).trimEnd();
+    const auto drums = juce::String::fromUTF8 ("Schlagzeug \xc3\xbc \xe9\xbc\x93");
+    const auto drumsUpper = juce::String::fromUTF8 ("SCHLAGZEUG \xc3\x9c \xe9\xbc\x93");
+    arakit::RegionSequence *first = nullptr, *second = nullptr;
+    host->edit ([&] {
+        addTrack (longName);
+        first = addTrack (drums);
+        second = addTrack (drumsUpper);
+    });
+
+    EXPECT_EQ (trackNames()[0], longName);
+    EXPECT_EQ (trackNames()[1], drums);
+    EXPECT_EQ (lyrax::ara::TrackName (second), drumsUpper + " [ARA " + identityOf (second) + "]");
+    EXPECT_EQ (controller().getRegionSequenceByName (drumsUpper), first);
+}
+
 TEST_F (TrackMappingTest, PlaceholdersAreKeptWhenTheHostNamesATrack)
 {
     arakit::RegionSequence *first = nullptr, *second = nullptr, *third = nullptr;
