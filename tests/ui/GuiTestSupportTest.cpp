@@ -146,7 +146,7 @@ TEST (PeerInputXDisplay, KeysReachTheFocusedComponentItsListenersAndTabMovesTheF
 
 TEST (Screenshot, WritesAWindowWithItsTitleBarAsAPngUnderTheSuitesFolder)
 {
-    juce::DocumentWindow window ("Screenshot", juce::Colours::darkcyan, juce::DocumentWindow::closeButton);
+    juce::DocumentWindow window ("Screenshot", juce::Colours::darkcyan, juce::DocumentWindow::closeButton, false);
     window.setUsingNativeTitleBar (false);
     window.setTitleBarHeight (24);
     window.setSize (200, 100);
