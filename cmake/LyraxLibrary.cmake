@@ -44,7 +44,9 @@ target_include_directories(lyrax SYSTEM PUBLIC "${READERWRITERQUEUE_INCLUDE_DIR}
 juce_add_binary_data(lyrax_fonts
     HEADER_NAME LyraxFonts.h
     NAMESPACE LyraxFonts
-    SOURCES "${CMAKE_SOURCE_DIR}/resources/fonts/Roboto-Medium.ttf")
+    SOURCES
+        "${CMAKE_SOURCE_DIR}/resources/fonts/Roboto-Medium.ttf"
+        "${CMAKE_SOURCE_DIR}/resources/fonts/LiberationSans-Regular.ttf")
 target_link_libraries(lyrax PRIVATE lyrax_fonts)
 
 # The simulated ARA host and its contract checker: only tests and benchmarks link it, so no

@@ -22,6 +22,13 @@ else()
     message(STATUS "No drum model in resources/model: building without an embedded model")
 endif()
 
+# Icons: every SVG and PNG file of resources/icons ("alert_warning.svg" gives
+# LyraxBinaryData::alert_warning_svg).
+file(GLOB LYRAX_ICON_FILES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/resources/icons/*.svg"
+    "${CMAKE_SOURCE_DIR}/resources/icons/*.png")
+list(APPEND LYRAX_RESOURCE_FILES ${LYRAX_ICON_FILES})
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LYRAX_RESOURCE_FILES})
 
 if(LYRAX_RESOURCE_FILES)

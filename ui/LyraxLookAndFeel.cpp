@@ -26,13 +26,50 @@ LyraxLookAndFeel::LyraxLookAndFeel()
     buttonTypeface = juce::Typeface::createSystemTypefaceFor (LyraxFonts::RobotoMedium_ttf,
                                                               static_cast<size_t> (LyraxFonts::RobotoMedium_ttfSize));
     labelTypeface = buttonTypeface;
+    arialTypeface = juce::Typeface::createSystemTypefaceFor (LyraxFonts::LiberationSansRegular_ttf,
+                                                             static_cast<size_t> (LyraxFonts::LiberationSansRegular_ttfSize));
+
+    // Also empties the framework's typeface cache, so that no face resolved by an
+    // earlier look and feel stays in use.
     setDefaultSansSerifTypeface (buttonTypeface);
 }
 
 LyraxLookAndFeel::~LyraxLookAndFeel()
 {
+    arialTypeface = nullptr;
     labelTypeface = nullptr;
     buttonTypeface = nullptr;
+}
+
+juce::Font LyraxLookAndFeel::robotoFont (float height) const
+{
+    return juce::Font (labelTypeface).withHeight (height);
+}
+
+juce::Font LyraxLookAndFeel::arialFont (float height)
+{
+    return juce::Font ("Arial", "Regular", height);
+}
+
+juce::Typeface::Ptr LyraxLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    // The system has no "Arial"; without this the framework would draw nothing for it.
+    if (font.getTypefaceName() == "Arial" && arialTypeface != nullptr)
+        return arialTypeface;
+    return juce::LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+juce::Colour LyraxLookAndFeel::accentTint (juce::Component& component, juce::Colour surface, bool isHovered, bool isPressed)
+{
+    if (! (isHovered || isPressed))
+        return surface;
+    const auto accent = component.findColour (LyraxColourIds::accentColourId);
+    return surface.overlaidWith (accent.withAlpha (isPressed ? 0.18f : 0.1f));
+}
+
+juce::Colour LyraxLookAndFeel::disabledBlend (juce::Colour surface) const
+{
+    return surface.interpolatedWith (findColour (LyraxColourIds::panelColourId), 0.45f);
 }
 
 void LyraxLookAndFeel::applyTheme (const AppColorTheme& theme)
