@@ -9,12 +9,30 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <iostream>
 #include <vector>
 
 namespace
 {
+// An alert window goes on the desktop when it is made. JUCE asks the X server only for
+// the window-manager atoms that already exist and passes a missing one on to X, which
+// fails; a bare virtual server has no window manager that would have made them, so we
+// make them and keep the connection open so that they stay.
+void makeWindowManagerAtoms()
+{
+    static Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+                              "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL",
+                              "_MOTIF_WM_HINTS" })
+        XInternAtom (display, name, False);
+    XSync (display, False);
+}
+
 double medianMilliseconds (int repeats, const std::function<void()>& work)
 {
     work();
@@ -50,13 +68,17 @@ void report (const char* what, double milliseconds, double target)
 
 int main()
 {
+    makeWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI gui;
     {
         juce::SharedResourcePointer<DefaultLookAndFeel> lookAndFeel;
         std::cout << "look and feel painting, software renderer, one core" << std::endl;
 
+        // Progress bars take up their values on their own timers, so the message loop
+        // runs once before the busy bars are painted.
         WidgetGallery gallery;
         gallery.setSize (WidgetGallery::width, WidgetGallery::height);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         report ("gallery 1200 x 800, scale 1", medianMilliseconds (30, [&] { paint (gallery, 1.0f); }), 6.0);
         report ("gallery 1200 x 800, scale 2", medianMilliseconds (15, [&] { paint (gallery, 2.0f); }), 20.0);
 
@@ -68,6 +90,7 @@ int main()
         ProgressGaugeGuiAttachment gauge ("Extracting Drums", nullptr);
         gauge.indeterminate = true;
         gauge.updateProgressBar();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         report ("one busy gauge frame", medianMilliseconds (1000, [&] { paint (gauge, 1.0f); }), 0.15);
     }
     return 0;

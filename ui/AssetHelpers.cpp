@@ -18,15 +18,13 @@ void forEachDrawable (juce::Drawable& drawable, const std::function<void (juce::
 
 void ApplyToggleStyle (juce::Drawable& drawable, juce::Colour colour, float mix, float alphaScale, float opacityScale)
 {
-    const auto restyled = [colour, mix, alphaScale] (juce::Colour old)
-    {
+    const auto restyled = [colour, mix, alphaScale] (juce::Colour old) {
         auto result = old.interpolatedWith (colour, mix);
         return alphaScale == 1.0f ? result : result.withMultipliedAlpha (alphaScale);
     };
 
     forEachDrawable (drawable,
-                     [&restyled] (juce::Drawable& d)
-                     {
+                     [&restyled] (juce::Drawable& d) {
                          auto* path = dynamic_cast<juce::DrawablePath*> (&d);
                          if (path == nullptr)
                              return;

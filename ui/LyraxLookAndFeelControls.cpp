@@ -172,8 +172,7 @@ void LyraxLookAndFeel::drawLinearSlider (juce::Graphics& g,
 
     // Several-value styles place their points on the half width or height of the
     // slider itself; a single value sits on the track's centre line.
-    const auto along = [horizontal] (float position, float across)
-    { return horizontal ? juce::Point<float> (position, across) : juce::Point<float> (across, position); };
+    const auto along = [horizontal] (float position, float across) { return horizontal ? juce::Point<float> (position, across) : juce::Point<float> (across, position); };
     const auto multiAcross = horizontal ? fh * 0.5f : fw * 0.5f;
 
     juce::Point<float> from, to, thumb;

@@ -389,8 +389,7 @@ void LyraxLookAndFeel::drawFileBrowserRow (juce::Graphics& g,
 {
     // The list's colours, or the table's when the list is not a component.
     auto* listComponent = dynamic_cast<juce::Component*> (&list);
-    auto colour = [this, listComponent] (int colourId)
-    { return listComponent != nullptr ? listComponent->findColour (colourId) : findColour (colourId); };
+    auto colour = [this, listComponent] (int colourId) { return listComponent != nullptr ? listComponent->findColour (colourId) : findColour (colourId); };
 
     if (isItemSelected)
     {

@@ -7,7 +7,10 @@ const juce::Point<int> attachmentPosition (1, 2);
 } // namespace
 
 ProgressMonitorSite::ProgressMonitorSite (std::string filter, std::string text, juce::Component* hostComponent, bool isEnabled)
-    : jobNameFilter (std::move (filter)), gaugeText (std::move (text)), host (hostComponent), enabled (isEnabled)
+    : jobNameFilter (std::move (filter)),
+      gaugeText (std::move (text)),
+      host (hostComponent),
+      enabled (isEnabled)
 {
 }
 

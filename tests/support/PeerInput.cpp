@@ -5,50 +5,49 @@
 #include <X11/Xlib.h>
 #undef KeyPress // an X event type, not juce::KeyPress
 
-
 namespace lyrax::test
 {
 namespace
 {
-// How long a move of the window system's pointer may take to reach the window. A window
-// that another one covers never sees it; the input then goes on without it.
-constexpr int pointerMoveTimeoutMs = 1000;
+    // How long a move of the window system's pointer may take to reach the window. A window
+    // that another one covers never sees it; the input then goes on without it.
+    constexpr int pointerMoveTimeoutMs = 1000;
 
-// How long a new window may take to appear on the screen.
-constexpr int windowMapTimeoutMs = 5000;
+    // How long a new window may take to appear on the screen.
+    constexpr int windowMapTimeoutMs = 5000;
 
-// A connection of our own, to ask the server about windows.
-Display* display()
-{
-    static Display* connection = XOpenDisplay (nullptr);
-    return connection;
-}
+    // A connection of our own, to ask the server about windows.
+    Display* display()
+    {
+        static Display* connection = XOpenDisplay (nullptr);
+        return connection;
+    }
 
-// Whether the server shows the window: only then does it get the pointer's events.
-bool isViewable (juce::ComponentPeer& peer)
-{
-    XWindowAttributes attributes;
-    return display() != nullptr
-           && XGetWindowAttributes (display(), (::Window) (juce::pointer_sized_uint) peer.getNativeHandle(), &attributes) != 0
-           && attributes.map_state == IsViewable;
-}
+    // Whether the server shows the window: only then does it get the pointer's events.
+    bool isViewable (juce::ComponentPeer& peer)
+    {
+        XWindowAttributes attributes;
+        return display() != nullptr
+               && XGetWindowAttributes (display(), (::Window) (juce::pointer_sized_uint) peer.getNativeHandle(), &attributes) != 0
+               && attributes.map_state == IsViewable;
+    }
 
-// Moves the window system's pointer onto a window and waits until the window has handled
-// the motion event that the server sends for it, so that the event cannot arrive later,
-// in the middle of the input that follows. The framework's handler of every pointer
-// motion replaces the keyboard modifiers with the server's, and the test display has no
-// key held: a marker modifier set before the move tells when that has happened. (A
-// pointer that leaves the window is reported only as a crossing, which the framework
-// ignores while a button is held; such moves are not waited for, and their late arrival
-// changes nothing.)
-void movePointerOntoWindowAndWait (juce::Point<int> screenPosition)
-{
-    const auto keys = juce::ModifierKeys::currentModifiers;
-    juce::ModifierKeys::currentModifiers = keys.withFlags (juce::ModifierKeys::altModifier);
-    juce::Desktop::setMousePosition (screenPosition);
-    pumpUntil ([] { return ! juce::ModifierKeys::currentModifiers.isAltDown(); }, pointerMoveTimeoutMs);
-    juce::ModifierKeys::currentModifiers = keys;
-}
+    // Moves the window system's pointer onto a window and waits until the window has handled
+    // the motion event that the server sends for it, so that the event cannot arrive later,
+    // in the middle of the input that follows. The framework's handler of every pointer
+    // motion replaces the keyboard modifiers with the server's, and the test display has no
+    // key held: a marker modifier set before the move tells when that has happened. (A
+    // pointer that leaves the window is reported only as a crossing, which the framework
+    // ignores while a button is held; such moves are not waited for, and their late arrival
+    // changes nothing.)
+    void movePointerOntoWindowAndWait (juce::Point<int> screenPosition)
+    {
+        const auto keys = juce::ModifierKeys::currentModifiers;
+        juce::ModifierKeys::currentModifiers = keys.withFlags (juce::ModifierKeys::altModifier);
+        juce::Desktop::setMousePosition (screenPosition);
+        pumpUntil ([] { return ! juce::ModifierKeys::currentModifiers.isAltDown(); }, pointerMoveTimeoutMs);
+        juce::ModifierKeys::currentModifiers = keys;
+    }
 } // namespace
 
 PeerInput::PeerInput (juce::Component& targetToDrive)
@@ -211,8 +210,7 @@ bool PeerInput::pressKey (const juce::KeyPress& key)
 bool PeerInput::giveKeyboardFocus (juce::Component& component)
 {
     return pumpUntil (
-        [&component]
-        {
+        [&component] {
             if (! component.hasKeyboardFocus (false))
                 component.grabKeyboardFocus();
             return component.hasKeyboardFocus (false);

@@ -6,13 +6,13 @@ namespace lyrax::test
 {
 namespace
 {
-// Suite names of parameterised tests hold a slash ("Instance/Suite").
-juce::String currentSuiteFolderName()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const juce::String suite = info != nullptr ? info->test_suite_name() : "NoTest";
-    return juce::File::createLegalFileName (suite.replaceCharacter ('/', '_'));
-}
+    // Suite names of parameterised tests hold a slash ("Instance/Suite").
+    juce::String currentSuiteFolderName()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const juce::String suite = info != nullptr ? info->test_suite_name() : "NoTest";
+        return juce::File::createLegalFileName (suite.replaceCharacter ('/', '_'));
+    }
 } // namespace
 
 juce::File screenshotFolder()

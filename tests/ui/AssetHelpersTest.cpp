@@ -52,8 +52,7 @@ TEST (AssetHelpers, ToggleStyleTurnsEveryPlainFillAndStrokeIntoTheColourAndKeeps
     std::vector<juce::DrawablePath*> paths;
     int texts = 0;
     AssetHelpers::forEachDrawable (*icon,
-                                   [&] (juce::Drawable& d)
-                                   {
+                                   [&] (juce::Drawable& d) {
                                        if (auto* p = dynamic_cast<juce::DrawablePath*> (&d))
                                            paths.push_back (p);
                                        if (auto* t = dynamic_cast<juce::DrawableText*> (&d))

@@ -145,8 +145,7 @@ TEST_F (LyraxLookAndFeelButtonsXDisplay, BodiesFollowHoverPressToggleAndDisableA
 TEST_F (LyraxLookAndFeelButtonsXDisplay, FocusAwareButtonsShowTheFocusOutlineOnlyWhileFocusedByTab)
 {
     const auto focus = tableColour (ids::focusColourId);
-    const auto edge = [] (juce::Button& b)
-    {
+    const auto edge = [] (juce::Button& b) {
         return b.getTopLevelComponent()->createComponentSnapshot (b.getBoundsInParent()).getPixelAt (0, b.getHeight() / 2);
     };
 
@@ -173,8 +172,7 @@ using LyraxLookAndFeelButtons = LookAndFeelTest;
 juce::Image drawButton (LyraxLookAndFeel& lf, juce::TextButton& b, bool hovered = false, bool pressed = false)
 {
     return lyrax::test::drawInto (b.getWidth(), b.getHeight(), windowBackground,
-                                  [&] (juce::Graphics& g)
-                                  {
+                                  [&] (juce::Graphics& g) {
                                       lf.drawButtonBackground (g, b, juce::Colours::red, hovered, pressed);
                                       lf.drawButtonText (g, b, hovered, pressed);
                                   });
@@ -204,8 +202,7 @@ TEST_F (LyraxLookAndFeelButtons, OutlinesTakeTheOutlineOrAccentColourWithTheirAl
     compact.setSize (60, 30);
 
     // The left edge pixel: half covered by the body, then fully by the 1-px outline.
-    const auto edge = [&] (juce::Colour outline)
-    {
+    const auto edge = [&] (juce::Colour outline) {
         const auto body = bodyAt (tableColour (ids::headerColourId), false, 15, 30);
         return windowBackground.interpolatedWith (body, 0.5f).overlaidWith (outline);
     };
@@ -223,8 +220,7 @@ TEST_F (LyraxLookAndFeelButtons, OutlinesTakeTheOutlineOrAccentColourWithTheirAl
 
 TEST_F (LyraxLookAndFeelButtons, CaptionsAreCapitalsUnlessTheNameSaysNoUpAndFadeWhenDisabled)
 {
-    const auto captionInk = [&] (juce::TextButton& b)
-    {
+    const auto captionInk = [&] (juce::TextButton& b) {
         b.setSize (120, 30);
         juce::Image image (juce::Image::ARGB, 120, 30, true);
         juce::Graphics g (image);
@@ -243,8 +239,7 @@ TEST_F (LyraxLookAndFeelButtons, CaptionsAreCapitalsUnlessTheNameSaysNoUpAndFade
                lyrax::test::inkBounds (captionInk (upper), juce::Colours::black).getHeight());
 
     // Text colours: off colour; on-accent when toggled; accent for a toggled text style.
-    const auto brightest = [&] (juce::TextButton& b)
-    {
+    const auto brightest = [&] (juce::TextButton& b) {
         const auto image = captionInk (b);
         juce::Colour best = juce::Colours::black;
         for (int y = 0; y < 30; ++y)
@@ -274,12 +269,10 @@ TEST_F (LyraxLookAndFeelButtons, CheckBoxesInPropertyRowsUseA25PixelBoxAndAccent
     for (auto* t : { &inRow, &alone })
         t->setSize (300, 60);
 
-    const auto draw = [&] (juce::ToggleButton& t)
-    {
+    const auto draw = [&] (juce::ToggleButton& t) {
         return lyrax::test::drawInto (300, 60, windowBackground, [&] (juce::Graphics& g) { lookAndFeel().drawToggleButton (g, t, false, false); });
     };
-    const auto boxInk = [&] (juce::ToggleButton& t, int boxAreaWidth)
-    { return lyrax::test::inkBounds (draw (t).getClippedImage ({ 0, 0, boxAreaWidth, 60 }), windowBackground); };
+    const auto boxInk = [&] (juce::ToggleButton& t, int boxAreaWidth) { return lyrax::test::inkBounds (draw (t).getClippedImage ({ 0, 0, boxAreaWidth, 60 }), windowBackground); };
 
     // A box area min(300, 100, v) wide; in it the square of side v - 8 at (c + 4), and the
     // outline half a pixel beyond.
@@ -288,8 +281,7 @@ TEST_F (LyraxLookAndFeelButtons, CheckBoxesInPropertyRowsUseA25PixelBoxAndAccent
 
     // The caption of a property-row toggle is accent-coloured; elsewhere the label colour.
     // The caption starts 5 px after the box area.
-    const auto captionColour = [&] (juce::ToggleButton& t, int textX)
-    {
+    const auto captionColour = [&] (juce::ToggleButton& t, int textX) {
         const auto image = draw (t);
         juce::Colour best = windowBackground;
         for (int y = 0; y < 60; ++y)
@@ -313,8 +305,7 @@ TEST_F (LyraxLookAndFeelButtons, TicksAndRadioDotsShowTheToggleInTheAccentOrGrey
         t->setToggleState (true, juce::dontSendNotification);
     }
 
-    const auto centre = [&] (juce::ToggleButton& t)
-    {
+    const auto centre = [&] (juce::ToggleButton& t) {
         return lyrax::test::drawInto (40, 40, windowBackground, [&] (juce::Graphics& g) { lookAndFeel().drawToggleButton (g, t, false, false); })
             .getPixelAt (20, 20);
     };

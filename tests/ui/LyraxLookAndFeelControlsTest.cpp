@@ -145,14 +145,12 @@ TEST_F (LyraxLookAndFeelControls, ComboCornersAreSquareInSettingsRowsAndDisabled
     row.addAndMakeVisible (inRow);
     inRow.setSize (120, 28);
 
-    const auto draw = [&] (juce::ComboBox& box, juce::Colour back)
-    { return drawInto (120, 28, back, [&] (juce::Graphics& g) { lookAndFeel().drawComboBox (g, 120, 28, false, 0, 0, 0, 0, box); }); };
+    const auto draw = [&] (juce::ComboBox& box, juce::Colour back) { return drawInto (120, 28, back, [&] (juce::Graphics& g) { lookAndFeel().drawComboBox (g, 120, 28, false, 0, 0, 0, 0, box); }); };
     EXPECT_EQ (draw (plain, background).getPixelAt (0, 0), background);
     EXPECT_NE (draw (inRow, background).getPixelAt (0, 0), background);
 
     // Only the arrow is visible: the same shape at 0.3 instead of 0.9 of its alpha.
-    const auto brightestArrow = [&] (juce::ComboBox& box)
-    {
+    const auto brightestArrow = [&] (juce::ComboBox& box) {
         box.setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
         box.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
         box.setColour (juce::ComboBox::arrowColourId, juce::Colours::white);
@@ -176,8 +174,7 @@ TEST_F (LyraxLookAndFeelControls, ComboCornersAreSquareInSettingsRowsAndDisabled
 TEST_F (LyraxLookAndFeelControls, TheChevronIsEightPixelsWideAndFourHighAtTheCentre)
 {
     const auto image = drawInto (40, 40, juce::Colours::black,
-                                 [] (juce::Graphics& g)
-                                 {
+                                 [] (juce::Graphics& g) {
                                      g.setColour (juce::Colours::white);
                                      LyraxToolbarStyle::drawChevron (g, { 0.0f, 0.0f, 40.0f, 40.0f });
                                  });
@@ -202,8 +199,7 @@ juce::Rectangle<int> rotaryInk (LyraxLookAndFeel& lf, std::initializer_list<int>
 
     const auto params = slider.getRotaryParameters();
     const auto image = drawInto (100, 100, juce::Colours::black,
-                                 [&] (juce::Graphics& g)
-                                 { lf.drawRotarySlider (g, 0, 0, 100, 100, position, params.startAngleRadians, params.endAngleRadians, slider); });
+                                 [&] (juce::Graphics& g) { lf.drawRotarySlider (g, 0, 0, 100, 100, position, params.startAngleRadians, params.endAngleRadians, slider); });
     return inkBounds (image, juce::Colours::black);
 }
 
@@ -259,15 +255,13 @@ TEST_F (LyraxLookAndFeelControls, LinearTracksDarkenTheTrackColourAndFadeWhenDis
     juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
     slider.setSize (200, 40);
     const auto track = tableColour (juce::Slider::trackColourId);
-    const auto draw = [&]
-    {
+    const auto draw = [&] {
         return drawInto (200, 40, background,
-                         [&] (juce::Graphics& g)
-                         { lookAndFeel().drawLinearSlider (g, 0, 0, 200, 40, 100.0f, 0.0f, 200.0f, juce::Slider::LinearHorizontal, slider); });
+                         [&] (juce::Graphics& g) { lookAndFeel().drawLinearSlider (g, 0, 0, 200, 40, 100.0f, 0.0f, 200.0f, juce::Slider::LinearHorizontal, slider); });
     };
 
     EXPECT_TRUE (coloursNear (draw().getPixelAt (160, 20), track.darker (0.9f), 2)); // past the value
-    EXPECT_TRUE (coloursNear (draw().getPixelAt (40, 20), track, 2));                 // the value track
+    EXPECT_TRUE (coloursNear (draw().getPixelAt (40, 20), track, 2));                // the value track
 
     slider.setEnabled (false);
     EXPECT_TRUE (coloursNear (draw().getPixelAt (40, 20), track.darker (0.9f).overlaidWith (track.withMultipliedAlpha (0.5f)), 3));
@@ -292,8 +286,7 @@ TEST_F (LyraxLookAndFeelControls, TabsShareTheirBarUpTo200PixelsAndTheFrontTabIs
     bar.setCurrentTabIndex (0);
     auto& front = *bar.getTabButton (0);
     const auto focus = tableColour (ids::focusColourId);
-    const auto underlineRows = [&] (int height)
-    {
+    const auto underlineRows = [&] (int height) {
         front.setSize (100, height);
         const auto image = drawInto (100, height, background, [&] (juce::Graphics& g) { lookAndFeel().drawTabButton (front, g, false, false); });
         int rows = 0;

@@ -108,8 +108,7 @@ TEST_F (LyraxLookAndFeelFonts, EachWidgetGetsTheTypefaceAndHeightOfItsPlace)
 int inkWidth (const juce::String& text, const juce::Font& font)
 {
     const auto image = lyrax::test::drawInto (600, 60, juce::Colours::black,
-                                              [&] (juce::Graphics& g)
-                                              {
+                                              [&] (juce::Graphics& g) {
                                                   g.setColour (juce::Colours::white);
                                                   g.setFont (font);
                                                   g.drawSingleLineText (text, 10, 40);
@@ -153,8 +152,7 @@ TEST_F (LyraxLookAndFeelFonts, TabsAndGroupTitlesUseTheDefaultTypefaceAtTheirHei
     auto* tab = bar.getTabButton (0);
     ASSERT_NE (tab, nullptr);
 
-    const auto tabInk = [&] (int height)
-    {
+    const auto tabInk = [&] (int height) {
         tab->setSize (150, height);
         const auto image = lyrax::test::drawInto (150, height, juce::Colours::black,
                                                   [&] (juce::Graphics& g) { lookAndFeel().drawTabButton (*tab, g, false, false); });

@@ -49,8 +49,7 @@ TEST_F (LyraxLookAndFeelPopups, ScrollbarThumbsArePillsInsetFromTheBarAndTinyOne
     bar.setColour (juce::ScrollBar::thumbColourId, juce::Colours::white);
     EXPECT_EQ (lookAndFeel().getDefaultScrollbarWidth(), 8);
 
-    const auto thumb = [&] (int size, bool over, bool down)
-    {
+    const auto thumb = [&] (int size, bool over, bool down) {
         return drawInto (100, 8, juce::Colours::black,
                          [&] (juce::Graphics& g) { lookAndFeel().drawScrollbar (g, bar, 0, 0, 100, 8, false, 20, size, over, down); });
     };
@@ -90,8 +89,7 @@ TEST_F (LyraxLookAndFeelPopups, AnIndeterminateBarShowsStripesThatMoveWithTheClo
     juce::ProgressBar bar (progress);
     bar.setColour (juce::ProgressBar::backgroundColourId, juce::Colours::black);
     bar.setColour (juce::ProgressBar::foregroundColourId, juce::Colours::white);
-    const auto frame = [&]
-    { return drawInto (200, 20, juce::Colours::black, [&] (juce::Graphics& g) { lookAndFeel().drawProgressBar (g, bar, 200, 20, -1.0, {}); }); };
+    const auto frame = [&] { return drawInto (200, 20, juce::Colours::black, [&] (juce::Graphics& g) { lookAndFeel().drawProgressBar (g, bar, 200, 20, -1.0, {}); }); };
 
     // Stripes: light and dark along the middle row, lighter at most 0.85.
     const auto first = frame();
@@ -174,15 +172,13 @@ TEST_F (LyraxLookAndFeelPopups, AlertBoxesDrawTheirIconInTheAccentAndTheTextBesi
 {
     using Icon = juce::MessageBoxIconType;
     const auto accent = tableColour (ids::accentColourId);
-    const auto render = [&] (Icon icon)
-    {
+    const auto render = [&] (Icon icon) {
         std::unique_ptr<juce::AlertWindow> alert (lookAndFeel().createAlertWindow ("Title", "A message.", "OK", {}, {}, icon, 1, nullptr));
         alert->setColour (juce::AlertWindow::textColourId, juce::Colours::white);
         return lyrax::test::paintOver (*alert);
     };
     // The left-most white pixel below the top border: the text's start.
-    const auto textStart = [] (const juce::Image& image)
-    {
+    const auto textStart = [] (const juce::Image& image) {
         for (int x = 5; x < image.getWidth(); ++x)
             for (int y = 20; y < image.getHeight() - 50; ++y)
                 if (const auto c = image.getPixelAt (x, y); juce::jmin (c.getRed(), c.getGreen(), c.getBlue()) > 200)

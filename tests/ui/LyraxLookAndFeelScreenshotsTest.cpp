@@ -132,8 +132,7 @@ TEST_F (LyraxLookAndFeelScreenshotsXDisplay, MenusCallOutsAndTooltips)
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             before.add (desktop.getComponent (i));
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 1, 1 }));
-        const auto newWindow = [&]() -> juce::Component*
-        {
+        const auto newWindow = [&]() -> juce::Component* {
             for (int i = 0; i < desktop.getNumComponents(); ++i)
                 if (auto* c = desktop.getComponent (i); ! before.contains (c) && c->isShowing())
                     return c;
@@ -194,8 +193,7 @@ TEST_F (LyraxLookAndFeelScreenshotsXDisplay, AFileBrowserOnATemporaryFolder)
         TestWindow window ("Files", &browser, 40, 420);
 
         // The list fills in from a background thread.
-        const auto rows = [&]
-        {
+        const auto rows = [&] {
             for (auto* child : browser.getChildren())
                 if (auto* list = dynamic_cast<juce::FileListComponent*> (child))
                     return list->directoryContentsList.getNumFiles();
@@ -223,8 +221,7 @@ TEST_F (LyraxLookAndFeelScreenshotsXDisplay, TwoFramesOfABusyGauge30Milliseconds
 
         const auto first = gauge.createComponentSnapshot (gauge.getLocalBounds(), true, 2.0f);
         juce::Image second;
-        const auto differs = [&]
-        {
+        const auto differs = [&] {
             for (int y = 0; y < first.getHeight(); ++y)
                 for (int x = 0; x < first.getWidth(); ++x)
                     if (first.getPixelAt (x, y) != second.getPixelAt (x, y))

@@ -111,8 +111,7 @@ TEST_F (LyraxLookAndFeelText, GroupOutlinesLeaveAGapForTheTitleOnly)
     juce::GroupComponent group;
     group.setColour (juce::Label::textColourId, juce::Colours::white);
     group.setSize (200, 100);
-    const auto topRow = [&]
-    {
+    const auto topRow = [&] {
         const auto image = lyrax::test::paintOver (group);
         const auto y = (int) juce::Font (15.0f).getAscent() - 3; // the top edge's row
         int inked = 0;
@@ -134,8 +133,7 @@ TEST_F (LyraxLookAndFeelText, ReadOnlyEditorsHaveNoOutlineAndTallOnesAnUnderline
 {
     juce::TextEditor editor;
     editor.setColour (juce::TextEditor::backgroundColourId, background);
-    const auto draw = [&] (int h)
-    {
+    const auto draw = [&] (int h) {
         editor.setSize (100, h);
         return drawInto (100, h, juce::Colours::black, [&] (juce::Graphics& g) { lookAndFeel().fillTextEditorBackground (g, 100, h, editor); });
     };
@@ -147,8 +145,8 @@ TEST_F (LyraxLookAndFeelText, ReadOnlyEditorsHaveNoOutlineAndTallOnesAnUnderline
 
     const auto single = draw (24);
     EXPECT_EQ (single.getPixelAt (0, 12), tableColour (juce::ComboBox::outlineColourId).isTransparent()
-                                               ? background
-                                               : background.overlaidWith (tableColour (juce::ComboBox::outlineColourId)));
+                                              ? background
+                                              : background.overlaidWith (tableColour (juce::ComboBox::outlineColourId)));
 
     editor.setReadOnly (true);
     tall = draw (30);
@@ -261,17 +259,14 @@ TEST_F (LyraxLookAndFeelText, FileRowsShowSizeAndTimeOnlyForFilesInWideRows)
     EmptyFileList list (contents);
     list.setColour (juce::DirectoryContentsDisplayComponent::textColourId, juce::Colours::white);
 
-    const auto row = [&] (int width, bool isDirectory)
-    {
+    const auto row = [&] (int width, bool isDirectory) {
         return drawInto (width, 20, juce::Colours::black,
-                         [&] (juce::Graphics& g)
-                         {
+                         [&] (juce::Graphics& g) {
                              lookAndFeel().drawFileBrowserRow (g, width, 20, {}, "name", nullptr, "12 KB", "today", isDirectory, false, 0, list);
                          });
     };
     // Ink right of the name column, where size and time go (from 0.7 of the width).
-    const auto detailInk = [&] (int width, bool isDirectory)
-    {
+    const auto detailInk = [&] (int width, bool isDirectory) {
         const auto start = (int) (0.7f * (float) width);
         return inkBounds (row (width, isDirectory).getClippedImage ({ start, 0, width - start, 20 }), juce::Colours::black);
     };
@@ -286,8 +281,7 @@ TEST_F (LyraxLookAndFeelText, FileRowsShowSizeAndTimeOnlyForFilesInWideRows)
 
 TEST_F (LyraxLookAndFeelText, ResizerBarsShowADarkAccentBarWhileHovered)
 {
-    const auto draw = [&] (bool over)
-    { return drawInto (20, 40, juce::Colours::black, [&] (juce::Graphics& g) { lookAndFeel().drawStretchableLayoutResizerBar (g, 20, 40, true, over, false); }); };
+    const auto draw = [&] (bool over) { return drawInto (20, 40, juce::Colours::black, [&] (juce::Graphics& g) { lookAndFeel().drawStretchableLayoutResizerBar (g, 20, 40, true, over, false); }); };
 
     const auto panel = tableColour (ids::panelColourId);
     EXPECT_EQ (draw (false).getPixelAt (10, 20), panel);

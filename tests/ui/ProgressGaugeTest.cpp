@@ -50,13 +50,11 @@ TEST_F (ProgressGauge, AnIndeterminateGaugeShowsMovingStripesAndAPlainOneAnEmpty
 {
     ProgressGaugeGuiAttachment gauge ("Extracting Drums", nullptr);
     // The bar takes up a new value on its own timer.
-    const auto barImage = [&]
-    {
+    const auto barImage = [&] {
         lyrax::test::pumpMessages (100);
         return barOf (gauge).createComponentSnapshot (barOf (gauge).getLocalBounds());
     };
-    const auto distinctColours = [] (const juce::Image& image)
-    {
+    const auto distinctColours = [] (const juce::Image& image) {
         std::set<juce::uint32> colours;
         for (int x = 0; x < image.getWidth(); ++x)
             colours.insert (image.getPixelAt (x, image.getHeight() / 2).getARGB());

@@ -7,7 +7,9 @@ class WidgetGallery::ShownButton : public juce::TextButton
 {
 public:
     ShownButton (const juce::String& caption, bool hovered, bool pressed)
-        : juce::TextButton (caption), over (hovered), down (pressed)
+        : juce::TextButton (caption),
+          over (hovered),
+          down (pressed)
     {
     }
 
@@ -21,7 +23,8 @@ class WidgetGallery::ShownToggle : public juce::ToggleButton
 {
 public:
     ShownToggle (const juce::String& caption, bool hovered)
-        : juce::ToggleButton (caption), over (hovered)
+        : juce::ToggleButton (caption),
+          over (hovered)
     {
     }
 
@@ -38,7 +41,8 @@ class GalleryItem : public juce::ToolbarItemComponent
 {
 public:
     GalleryItem (int id, const juce::String& caption, int itemWidth, bool toggledOn = false)
-        : juce::ToolbarItemComponent (id, caption, true), preferredWidth (itemWidth)
+        : juce::ToolbarItemComponent (id, caption, true),
+          preferredWidth (itemWidth)
     {
         setToggleState (toggledOn, juce::dontSendNotification);
     }
@@ -108,8 +112,7 @@ void deleteItemChildren (juce::Toolbar& toolbar)
 
 WidgetGallery::WidgetGallery()
 {
-    const auto add = [this] (juce::Component* c, juce::Rectangle<int> bounds)
-    {
+    const auto add = [this] (juce::Component* c, juce::Rectangle<int> bounds) {
         widgets.add (c);
         c->setBounds (bounds);
         addAndMakeVisible (c);
@@ -122,11 +125,8 @@ WidgetGallery::WidgetGallery()
         const char* text;
         bool hovered, pressed, toggledOn, enabled;
     };
-    const ButtonState states[] { { "Rest", false, false, false, true },  { "Hover", true, false, false, true },
-                                 { "Press", true, true, false, true },   { "Toggled", false, false, true, true },
-                                 { "Disabled", false, false, false, false }, { "Off on", false, false, true, false } };
-    const auto buttonRow = [&] (int y, const juce::String& name, const char* property)
-    {
+    const ButtonState states[] { { "Rest", false, false, false, true }, { "Hover", true, false, false, true }, { "Press", true, true, false, true }, { "Toggled", false, false, true, true }, { "Disabled", false, false, false, false }, { "Off on", false, false, true, false } };
+    const auto buttonRow = [&] (int y, const juce::String& name, const char* property) {
         int x = 20;
         for (const auto& s : states)
         {
