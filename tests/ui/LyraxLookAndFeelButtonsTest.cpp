@@ -325,3 +325,90 @@ TEST_F (LyraxLookAndFeelButtons, TicksAndRadioDotsShowTheToggleInTheAccentOrGrey
     EXPECT_GT (accentPixels, 40);
 }
 } // namespace
+
+namespace
+{
+// A toolbar item of an id that draws nothing of its own.
+class PlainItem : public juce::ToolbarItemComponent
+{
+public:
+    explicit PlainItem (int id)
+        : juce::ToolbarItemComponent (id, "Item", true)
+    {
+    }
+
+    bool getToolbarItemSizes (int, bool, int& preferred, int& minSize, int& maxSize) override
+    {
+        preferred = minSize = maxSize = 60;
+        return true;
+    }
+    void paintButtonArea (juce::Graphics&, int, int, bool, bool) override {}
+    void contentAreaChanged (const juce::Rectangle<int>&) override {}
+};
+
+class ItemFactory : public juce::ToolbarItemFactory
+{
+public:
+    void getAllToolbarItemIds (juce::Array<int>& ids) override { ids.addArray ({ 1, 5, 7, 5 }); }
+    void getDefaultItemSet (juce::Array<int>& ids) override { getAllToolbarItemIds (ids); }
+    juce::ToolbarItemComponent* createItem (int itemId) override { return new PlainItem (itemId); }
+};
+
+TEST_F (LyraxLookAndFeelButtons, ToolbarsSeparateTheirSelectorsOnlyWhenTallerThan24Pixels)
+{
+    ItemFactory factory;
+    juce::Toolbar toolbar;
+    toolbar.addDefaultItems (factory);
+    const auto separatorColumns = [&] (int height) {
+        toolbar.setSize (400, height);
+        const auto image = lyrax::test::drawInto (400, height, windowBackground,
+                                                  [&] (juce::Graphics& g) { lookAndFeel().paintToolbarBackground (g, 400, height, toolbar); });
+        juce::Array<int> columns;
+        for (int x = 0; x < 400; ++x)
+            if (image.getPixelAt (x, height / 2) != windowBackground)
+                columns.add (x);
+        return columns;
+    };
+
+    // One separator before the first item 5 and one before item 7, none before the second 5.
+    const auto columns = separatorColumns (48);
+    ASSERT_EQ (columns.size(), 2);
+    EXPECT_EQ (columns[0], toolbar.getItemComponent (1)->getX() + 1);
+    EXPECT_EQ (columns[1], toolbar.getItemComponent (2)->getX() + 1);
+    EXPECT_TRUE (separatorColumns (24).isEmpty());
+}
+
+TEST_F (LyraxLookAndFeelButtons, ToolbarItemsLightUpWhenHoveredOrToggledExceptTheLogo)
+{
+    PlainItem logo (1), item (5);
+    const auto background = [&] (juce::ToolbarItemComponent& i, bool over) {
+        return lyrax::test::drawInto (60, 48, windowBackground,
+                                      [&] (juce::Graphics& g) { lookAndFeel().paintToolbarButtonBackground (g, 60, 48, over, false, i); })
+            .getPixelAt (30, 24);
+    };
+    const auto button = tableColour (ids::toolbarButtonColourId);
+    const auto accent = tableColour (ids::accentColourId);
+
+    EXPECT_EQ (background (logo, true), windowBackground);
+    EXPECT_EQ (background (item, false), windowBackground);
+    EXPECT_TRUE (coloursNear (background (item, true), button.interpolatedWith (accent, 0.09f), 1));
+    item.setToggleState (true, juce::dontSendNotification);
+    EXPECT_TRUE (coloursNear (background (item, false), button.interpolatedWith (accent, 0.22f), 1));
+    logo.setToggleState (true, juce::dontSendNotification);
+    EXPECT_EQ (background (logo, false), windowBackground);
+}
+
+TEST_F (LyraxLookAndFeelButtons, TheOverflowButtonIsNamedMoreToolsAndShowsThreeDots)
+{
+    juce::Toolbar toolbar;
+    std::unique_ptr<juce::Button> overflow (lookAndFeel().createToolbarMissingItemsButton (toolbar));
+    EXPECT_EQ (overflow->getName(), "More tools");
+    EXPECT_EQ (overflow->getTooltip(), "More tools");
+
+    overflow->setSize (30, 40);
+    overflow->setColour (ids::textColourId, juce::Colours::white);
+    const auto image = lyrax::test::paintOver (*overflow);
+    // Dots at (cx - 6, cy - 1), (cx - 1, cy - 1) and (cx + 4, cy - 1), each 2 x 2.
+    EXPECT_EQ (lyrax::test::inkBounds (image, juce::Colours::black), juce::Rectangle<int> (9, 19, 12, 2));
+}
+} // namespace
