@@ -56,8 +56,13 @@ void LyraxDocumentController::didEndEditing (arakit::Document*)
 
     processingLock.exitWrite();
 
-    // After the lock, later work starts the cache loaders, prepares the waveforms, lets
-    // paused analysis reads go on and starts the next analysis tasks.
+    // Each source's cache loader starts here too, before its waveform, once the playback
+    // sources exist.
+    if (auto* document = getDocument())
+        for (auto* source : document->getAudioSources())
+            waveformCache.prepareSource (source);
+
+    // Later work then lets paused analysis reads go on and starts the next analysis tasks.
 }
 
 LyraxDocumentController::ScopedTryReadLock LyraxDocumentController::getProcessingLock()

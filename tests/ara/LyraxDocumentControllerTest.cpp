@@ -227,3 +227,17 @@ TEST_F (LyraxDocumentControllerTest, ClipNamesOfATrackListEachLayerNameOnce)
     EXPECT_EQ (controller().onGetClipNamesForTrack (kitSuffixed), std::vector<juce::String> { kitSuffixed + "|m3~3.00" });
     EXPECT_TRUE (controller().onGetClipNamesForTrack ("Drums").empty());
 }
+
+TEST_F (LyraxDocumentControllerTest, TheEndOfAnEditingCycleGivesTheWaveformsOfReadableSourcesTheirReader)
+{
+    arakit::AudioSource *readable = nullptr, *closed = nullptr;
+    host->edit ([&] {
+        readable = &addAudio ("m1")->getAudioSource();
+        closed = &addAudio ("m2")->getAudioSource();
+        host->setSampleAccess (readable, true);
+    });
+
+    auto& waveforms = controller().waveformCache;
+    EXPECT_TRUE (waveforms.getOrCreateWaveform (readable)->hasReader());
+    EXPECT_FALSE (waveforms.getOrCreateWaveform (closed)->hasReader());
+}
