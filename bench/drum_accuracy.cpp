@@ -9,9 +9,9 @@
 // class within +-50 ms and +-25 ms; the figures are printed per class and micro-averaged, also
 // folded to five classes (kick, snare, toms, hi-hat, cymbals) and three (kick, snare, hi-hat).
 
+#include "analysis/AudioFileAnalysisCallbacks.h"
 #include "analysis/DrumTranscription.h"
 #include "analysis/LyraxProcessingAlgorithmFactory.h"
-#include "tools/transcribe/AudioFileAnalysisCallbacks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -181,7 +181,7 @@ bool transcribe (juce::AudioFormatManager& formats, const juce::File& wav, std::
 
     AudioFileAnalysisCallbacks callbacks (*reader, [] (float) {});
     const auto results = algorithm->ComputeMidi (&callbacks, 0, reader->lengthInSamples, reader->sampleRate,
-                                                 int (reader->numChannels), nullptr, true);
+                                                 reader->numChannels, nullptr, true);
     if (results == nullptr || results->notes == nullptr)
         return false;
 

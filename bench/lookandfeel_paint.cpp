@@ -3,6 +3,7 @@
 // of a busy progress gauge. Each figure is the median of several paints, after one
 // paint that warms the caches. Needs an X display (run it under xvfb-run).
 
+#include "tests/support/MessagePump.h"
 #include "tests/ui/WidgetGallery.h"
 #include "ui/DefaultLookAndFeel.h"
 #include "ui/ProgressGaugeGuiAttachment.h"
@@ -78,7 +79,7 @@ int main()
         // runs once before the busy bars are painted.
         WidgetGallery gallery;
         gallery.setSize (WidgetGallery::width, WidgetGallery::height);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        lyrax::test::pumpMessages (100);
         report ("gallery 1200 x 800, scale 1", medianMilliseconds (30, [&] { paint (gallery, 1.0f); }), 6.0);
         report ("gallery 1200 x 800, scale 2", medianMilliseconds (15, [&] { paint (gallery, 2.0f); }), 20.0);
 
@@ -90,7 +91,7 @@ int main()
         ProgressGaugeGuiAttachment gauge ("Extracting Drums", nullptr);
         gauge.indeterminate = true;
         gauge.updateProgressBar();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        lyrax::test::pumpMessages (100);
         report ("one busy gauge frame", medianMilliseconds (1000, [&] { paint (gauge, 1.0f); }), 0.15);
     }
     return 0;

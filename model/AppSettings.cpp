@@ -1,6 +1,6 @@
 #include "model/AppSettings.h"
 
-#include "ui/LyraxDrumThemes.h"
+#include "model/LyraxDrumThemes.h"
 
 AppSettings::AppSettings (juce::File file)
     : settingsFile (std::move (file))

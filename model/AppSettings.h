@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/LyraxStorage.h"
 #include "base/OrderedListenerList.h"
+#include "model/AppColorTheme.h"
+#include "model/LyraxStorage.h"
 #include "platform/FileSystemWatcher.h"
-#include "ui/AppColorTheme.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,7 +1,7 @@
 #include "ui/LyraxLookAndFeel.h"
 
+#include "model/LyraxDrumThemes.h"
 #include "ui/LyraxColourIds.h"
-#include "ui/LyraxDrumThemes.h"
 
 #include "LyraxFonts.h"
 

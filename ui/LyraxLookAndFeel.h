@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/AppColorTheme.h"
+#include "model/AppColorTheme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -37,9 +37,15 @@ std::optional<double> gridOf (SnappingValue v)
             return 1.0 / 12.0;
         case snapSixtyFourthTriplet:
             return 1.0 / 24.0;
-        default:
-            return std::nullopt;
+        case snapNone:
+        case snapHalfAlt:
+        case snapFlagged:
+        case snapIfCloseToBar:
+        case snapUseSongSetting:
+        case snapQuarterAlt:
+            break;
     }
+    return std::nullopt;
 }
 
 struct NoteValueMapping
@@ -199,9 +205,15 @@ int SongDataModel::GetSnappingAsNumBarSubdivisions (int beatsPerBar, SnappingVal
             return 12 * n;
         case snapSixtyFourthTriplet:
             return 24 * n;
-        default:
-            return 1;
+        case snapNone:
+        case snapHalfAlt:
+        case snapFlagged:
+        case snapIfCloseToBar:
+        case snapUseSongSetting:
+        case snapQuarterAlt:
+            break;
     }
+    return 1;
 }
 
 float SongDataModel::GetSnappingDivisionLength (double, SnappingValue)

@@ -1,9 +1,9 @@
 #include "model/AppSettings.h"
 
+#include "model/LyraxDrumThemes.h"
 #include "tests/model/ScopedLogCapture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestData.h"
-#include "ui/LyraxDrumThemes.h"
 
 #include <gtest/gtest.h>
 

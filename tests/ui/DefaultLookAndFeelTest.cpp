@@ -1,7 +1,7 @@
 #include "ui/DefaultLookAndFeel.h"
 
+#include "model/LyraxDrumThemes.h"
 #include "ui/LyraxColourIds.h"
-#include "ui/LyraxDrumThemes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // build/screenshots/LyraxLookAndFeelScreenshotsXDisplay/, and the checks that go with
 // them: a theme change recolours the widgets, the busy gauge moves.
 
+#include "model/LyraxDrumThemes.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/Screenshot.h"
 #include "tests/ui/LookAndFeelTesting.h"
 #include "tests/ui/WidgetGallery.h"
-#include "ui/LyraxDrumThemes.h"
 #include "ui/ProgressGaugeGuiAttachment.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "ui/LyraxLookAndFeel.h"
 
+#include "model/LyraxDrumThemes.h"
 #include "ui/LyraxColourIds.h"
-#include "ui/LyraxDrumThemes.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_utils/juce_audio_utils.h>

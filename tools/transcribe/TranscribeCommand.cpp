@@ -1,9 +1,9 @@
 #include "tools/transcribe/TranscribeCommand.h"
 
+#include "analysis/AudioFileAnalysisCallbacks.h"
 #include "analysis/DrumTranscription.h"
 #include "analysis/LyraxProcessingAlgorithmFactory.h"
 #include "model/timeline/SongModelNonAra.h"
-#include "tools/transcribe/AudioFileAnalysisCallbacks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

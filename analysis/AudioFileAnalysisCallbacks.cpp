@@ -1,4 +1,4 @@
-#include "tools/transcribe/AudioFileAnalysisCallbacks.h"
+#include "analysis/AudioFileAnalysisCallbacks.h"
 
 #include <limits>
 

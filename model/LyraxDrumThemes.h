@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/AppColorTheme.h"
+#include "model/AppColorTheme.h"
 
 #include <array>
 #include <string_view>

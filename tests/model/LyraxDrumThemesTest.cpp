@@ -1,4 +1,4 @@
-#include "ui/LyraxDrumThemes.h"
+#include "model/LyraxDrumThemes.h"
 
 #include <gtest/gtest.h>
 
