@@ -6,7 +6,8 @@
 //     cycle (target under 50 ms);
 //   - a track with 1,000 analysed regions renamed (target under 5 ms).
 //
-// Each figure is the median of several runs on fresh documents, with the slowest run.
+// Each figure is the median of several runs on fresh documents, with the slowest run, as
+// wall time and as the CPU time of the message thread (the better figure on a busy machine).
 // The program runs with a temporary HOME, so the documents' logs and settings go there.
 
 #include "analysis/SpectrogramGaborator.h"
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -30,11 +32,25 @@ constexpr int kRuns = 7;
 
 using Clock = std::chrono::steady_clock;
 
-double millisecondsOf (const std::function<void()>& work)
+struct Cost
+{
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+};
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) * 1000.0 + static_cast<double> (now.tv_nsec) / 1.0e6;
+}
+
+Cost costOf (const std::function<void()>& work)
 {
     const auto start = Clock::now();
+    const auto cpuStart = threadCpuMs();
     work();
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+    return { std::chrono::duration<double, std::milli> (Clock::now() - start).count(), threadCpuMs() - cpuStart };
 }
 
 struct Arrangement
@@ -109,12 +125,12 @@ struct Arrangement
     std::vector<arakit::AudioModification*> audio;
 };
 
-double addingRegions()
+Cost addingRegions()
 {
     Arrangement arrangement;
     arrangement.addAudio (1000);
 
-    return millisecondsOf ([&] {
+    return costOf ([&] {
         arrangement.host.edit ([&] {
             for (int i = 0; i < 5000; ++i)
                 arrangement.addRegion (arrangement.audio[(size_t) i % 1000], arrangement.tracks[(size_t) i % kTracks], 10.0 * (i / kTracks));
@@ -122,7 +138,7 @@ double addingRegions()
     });
 }
 
-double movingAnalysedRegions()
+Cost movingAnalysedRegions()
 {
     Arrangement arrangement;
     arrangement.addAudio (1000);
@@ -135,7 +151,7 @@ double movingAnalysedRegions()
     for (auto* region : regions)
         arrangement.analyse (region);
 
-    return millisecondsOf ([&] {
+    return costOf ([&] {
         arrangement.host.edit ([&] {
             for (auto* region : regions)
             {
@@ -150,7 +166,7 @@ double movingAnalysedRegions()
     });
 }
 
-double renamingATrack()
+Cost renamingATrack()
 {
     Arrangement arrangement;
     arrangement.addAudio (1000);
@@ -166,17 +182,22 @@ double renamingATrack()
 
     arakit::RegionSequenceProperties properties;
     properties.name = juce::String ("Renamed drums");
-    return millisecondsOf ([&] { arrangement.host.edit ([&] { arrangement.host.updateRegionSequenceProperties (track, properties); }); });
+    return costOf ([&] { arrangement.host.edit ([&] { arrangement.host.updateRegionSequenceProperties (track, properties); }); });
 }
 
-void report (const char* what, double targetMs, const std::function<double()>& run)
+void report (const char* what, double targetMs, const std::function<Cost()>& run)
 {
-    std::vector<double> times;
+    std::vector<double> wall, cpu;
     for (int i = 0; i < kRuns; ++i)
-        times.push_back (run());
-    std::sort (times.begin(), times.end());
-    std::printf ("%-52s median %8.2f ms   slowest %8.2f ms   (target %g ms)\n", what, times[times.size() / 2], times.back(),
-                 targetMs);
+    {
+        const auto cost = run();
+        wall.push_back (cost.wallMs);
+        cpu.push_back (cost.cpuMs);
+    }
+    std::sort (wall.begin(), wall.end());
+    std::sort (cpu.begin(), cpu.end());
+    std::printf ("%-50s wall %7.2f ms (slowest %7.2f)   CPU %7.2f ms (slowest %7.2f)   target %g ms\n", what,
+                 wall[wall.size() / 2], wall.back(), cpu[cpu.size() / 2], cpu.back(), targetMs);
 }
 } // namespace
 
