@@ -1,7 +1,7 @@
 # Data built into the plug-in, as one static library of juceaide binary data: each file
 # becomes a symbol of namespace LyraxBinaryData named after the file ("drums.onnx" gives
 # LyraxBinaryData::drums_onnx and LyraxBinaryData::drums_onnxSize). Later resources
-# (fonts, samples, icons) are appended to LYRAX_RESOURCE_FILES.
+# (icons, samples) are appended to LYRAX_RESOURCE_FILES.
 #
 # The drum model is optional at build time: until resources/model/drums.onnx exists the
 # build embeds no model and the analysis reports that none is available. The glob notices
@@ -28,6 +28,13 @@ file(GLOB LYRAX_ICON_FILES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/resources/icons/*.svg"
     "${CMAKE_SOURCE_DIR}/resources/icons/*.png")
 list(APPEND LYRAX_RESOURCE_FILES ${LYRAX_ICON_FILES})
+
+# The sampler's drum and piano sounds, reached as LyraxBinaryData::drum_kick_wav and so on
+# (resources/samples/README.md says where they come from).
+foreach(sample drum_kick drum_snare drum_c_hh drum_o_hh drum_ltom drum_mtom drum_htom drum_crash drum_ride
+               piano_fsharp2 piano_fsharp3 piano_fsharp4 piano_fsharp5)
+    list(APPEND LYRAX_RESOURCE_FILES "${CMAKE_SOURCE_DIR}/resources/samples/${sample}.wav")
+endforeach()
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LYRAX_RESOURCE_FILES})
 

@@ -1,0 +1,15 @@
+#include "playback/SynthFactory.h"
+
+#include "playback/SampleTables.h"
+
+SynthFactory::SynthFactory (juce::AudioFormatManager* manager)
+    : formatManager (manager)
+{
+}
+
+const std::vector<SampleDefinition>& SynthFactory::GetSampleTable (const juce::String& presetName) const
+{
+    if (presetName.equalsIgnoreCase ("derod"))
+        return SampleTables::DrumSampleDefs;
+    return SampleTables::PianoSampleDefs_QRN_FSharp_BinRes;
+}

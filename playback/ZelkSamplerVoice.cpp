@@ -1,0 +1,120 @@
+#include "playback/ZelkSamplerVoice.h"
+
+#include "playback/ZelkSamplerSound.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int wheelCentre = 8192;
+constexpr double wheelStepsPerSemitone = 4096.0; // the wheel bends ±2 semitones
+} // namespace
+
+bool ZelkSamplerVoice::canPlaySound (juce::SynthesiserSound* candidate)
+{
+    return dynamic_cast<ZelkSamplerSound*> (candidate) != nullptr;
+}
+
+void ZelkSamplerVoice::updatePitchRatio() noexcept
+{
+    if (sound == nullptr || getSampleRate() <= 0.0)
+        return;
+
+    const auto semitones = playingNote - sound->getRootNote() + (pitchWheel - wheelCentre) / wheelStepsPerSemitone;
+    pitchRatio = static_cast<float> (static_cast<float> (std::pow (2.0, semitones / 12.0)) * sound->getSourceSampleRate()
+                                     / getSampleRate());
+}
+
+void ZelkSamplerVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* newSound, int wheel)
+{
+    auto* samplerSound = dynamic_cast<ZelkSamplerSound*> (newSound);
+    if (samplerSound == nullptr)
+        return;
+
+    sound = samplerSound;
+    playingNote = midiNoteNumber;
+    pitchWheel = wheel;
+    updatePitchRatio();
+
+    sourcePosition = 0.0;
+    leftGain = rightGain = velocity * velocity;
+
+    envelope.setSampleRate (sound->getSourceSampleRate());
+    envelope.setParameters (sound->getEnvelopeParameters());
+    envelope.noteOn();
+}
+
+void ZelkSamplerVoice::stopNow() noexcept
+{
+    clearCurrentNote();
+    envelope.reset();
+}
+
+void ZelkSamplerVoice::stopNote (float, bool allowTailOff)
+{
+    if (! allowTailOff)
+    {
+        stopNow();
+        return;
+    }
+
+    if (oneShot)
+        return; // the hit plays to the end of its sample
+
+    // The voice stays assigned until its sample ends, silent once the release is over.
+    envelope.noteOff();
+}
+
+void ZelkSamplerVoice::pitchWheelMoved (int newPitchWheelValue)
+{
+    pitchWheel = newPitchWheelValue;
+    updatePitchRatio();
+}
+
+void ZelkSamplerVoice::controllerMoved (int, int)
+{
+}
+
+void ZelkSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (sound == nullptr || getCurrentlyPlayingSound() == nullptr)
+        return;
+
+    const auto* data = sound->getAudioData();
+    if (data == nullptr)
+        return;
+
+    const auto* inLeft = data->getReadPointer (0);
+    const auto* inRight = data->getNumChannels() > 1 ? data->getReadPointer (1) : nullptr;
+    auto* outLeft = outputBuffer.getWritePointer (0, startSample);
+    auto* outRight = outputBuffer.getNumChannels() > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
+    const auto length = static_cast<double> (sound->getLength());
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto index = static_cast<int> (sourcePosition);
+        const auto alpha = static_cast<float> (sourcePosition - index);
+        const auto inverse = 1.0f - alpha;
+
+        const auto left = inLeft[index] * inverse + inLeft[index + 1] * alpha;
+        const auto right = inRight != nullptr ? inRight[index] * inverse + inRight[index + 1] * alpha : left;
+        const auto level = envelope.getNextSample();
+
+        if (outRight != nullptr)
+        {
+            outLeft[i] += left * leftGain * level;
+            outRight[i] += right * rightGain * level;
+        }
+        else
+        {
+            outLeft[i] += (left * leftGain + right * rightGain) * level * 0.5f;
+        }
+
+        sourcePosition += pitchRatio;
+        if (sourcePosition > length)
+        {
+            stopNow();
+            break;
+        }
+    }
+}
