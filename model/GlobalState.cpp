@@ -1,5 +1,7 @@
 #include "model/GlobalState.h"
 
+#include "playback/AudioSampleCache.h"
+
 #include <algorithm>
 
 GlobalState::GlobalState()
@@ -17,8 +19,9 @@ GlobalState::~GlobalState()
 {
     activeEditorRegistry.removeListener (this);
 
-    // The samplers' prune of the process-wide sample cache (the samples no synth holds
-    // any more) comes here, before the dialogs; it joins with the samplers.
+    // The samples this document's samplers used stay decoded while another document's
+    // samplers hold them; the rest go.
+    g_SampleCache.pruneUnused();
 
     dismissOwnModalDialogs();
     deleteLogger();

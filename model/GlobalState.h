@@ -5,6 +5,7 @@
 #include "model/LyraxLogFile.h"
 #include "model/PitchModel.h"
 #include "model/timeline/SongDataModel.h"
+#include "playback/SynthFactory.h"
 #include "ui/DefaultLookAndFeel.h"
 #include "views/waveform/WaveformCache.h"
 
@@ -41,8 +42,9 @@ class GlobalState : public ActiveEditorRegistry::Listener
 public:
     GlobalState();
 
-    /** Leaves the registry, dismisses the modal dialogs this state's editors opened and
-        closes the log, then destroys the members in reverse order. */
+    /** Leaves the registry, drops the decoded samples that no sampler of any document
+        holds any more, dismisses the modal dialogs this state's editors opened and closes
+        the log, then destroys the members in reverse order. */
     ~GlobalState() override;
 
     /** An editor has built its view: appends it to `openEditors` and makes it the active
@@ -86,7 +88,11 @@ public:
 
     // The non-ARA waveform cache is a member here, after waveformCache and before
     // sharedLookAndFeel; it joins with the capture mode, which also gives it its format
-    // manager in the constructor. The samplers' SynthFactory joins with the samplers.
+    // manager in the constructor.
+
+    /** The samplers' sample tables and format manager, handed to every MIDI renderer and
+        audition of the document. */
+    SynthFactory synthFactory { &formatManager };
 
     /** Keeps the program's look and feel installed as the default while the state lives. */
     juce::SharedResourcePointer<DefaultLookAndFeel> sharedLookAndFeel;

@@ -41,6 +41,10 @@ public:
     float getNextSample() noexcept;
 
     State getState() const noexcept { return state; }
+
+    /** Whether every next sample has the same level (sustaining), and that level. */
+    bool isSteady() const noexcept { return state == State::sustain; }
+    float getSustainLevel() const noexcept { return parameters.sustain; }
     bool isActive() const noexcept { return state != State::idle; }
 
 private:

@@ -85,19 +85,64 @@ void ZelkSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
         return;
 
     const auto* inLeft = data->getReadPointer (0);
-    const auto* inRight = data->getNumChannels() > 1 ? data->getReadPointer (1) : nullptr;
+    const auto* inRight = data->getNumChannels() > 1 ? data->getReadPointer (1) : inLeft;
     auto* outLeft = outputBuffer.getWritePointer (0, startSample);
     auto* outRight = outputBuffer.getNumChannels() > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
     const auto length = static_cast<double> (sound->getLength());
 
+    // A sustaining note (every drum hit, and piano notes until released) has a constant
+    // level: the loop runs without stepping the envelope.
+    if (envelope.isSteady() && outRight != nullptr)
+    {
+        const auto leftLevel = leftGain * envelope.getSustainLevel();
+        const auto rightLevel = rightGain * envelope.getSustainLevel();
+        if (inRight == inLeft) // mono data: one interpolation feeds both sides
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto index = static_cast<int> (sourcePosition);
+                const auto alpha = static_cast<float> (sourcePosition - index);
+                const auto value = inLeft[index] * (1.0f - alpha) + inLeft[index + 1] * alpha;
+                outLeft[i] += value * leftLevel;
+                outRight[i] += value * rightLevel;
+
+                sourcePosition += pitchRatio;
+                if (sourcePosition > length)
+                {
+                    stopNow();
+                    break;
+                }
+            }
+            return;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto index = static_cast<int> (sourcePosition);
+            const auto alpha = static_cast<float> (sourcePosition - index);
+            const auto inverse = 1.0f - alpha;
+            outLeft[i] += (inLeft[index] * inverse + inLeft[index + 1] * alpha) * leftLevel;
+            outRight[i] += (inRight[index] * inverse + inRight[index + 1] * alpha) * rightLevel;
+
+            sourcePosition += pitchRatio;
+            if (sourcePosition > length)
+            {
+                stopNow();
+                break;
+            }
+        }
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
+        // Linear interpolation between the two neighbours of the read position; the data
+        // holds 4 samples past the length, so index + 1 is always inside it.
         const auto index = static_cast<int> (sourcePosition);
         const auto alpha = static_cast<float> (sourcePosition - index);
         const auto inverse = 1.0f - alpha;
-
         const auto left = inLeft[index] * inverse + inLeft[index + 1] * alpha;
-        const auto right = inRight != nullptr ? inRight[index] * inverse + inRight[index + 1] * alpha : left;
+        const auto right = inRight[index] * inverse + inRight[index + 1] * alpha;
         const auto level = envelope.getNextSample();
 
         if (outRight != nullptr)

@@ -1,4 +1,6 @@
 #include "model/GlobalState.h"
+#include "playback/AudioSampleCache.h"
+#include "playback/MvSynth.h"
 
 #include "tests/support/MessagePump.h"
 #include "tests/support/StubAudioProcessor.h"
@@ -78,6 +80,29 @@ TEST_F (GlobalStateTest, AStateStartsWithItsLogTheBasicFormatsAndNoSongModel)
     EXPECT_TRUE (state.openEditors.empty());
     EXPECT_EQ (state.activeEditorRegistry.getActiveEditor(), nullptr);
     EXPECT_NE (dynamic_cast<LyraxLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
+TEST_F (GlobalStateTest, DestroyingAStateDropsTheSamplesThatNoSamplerHolds)
+{
+    g_SampleCache.pruneUnused();
+    const auto before = g_SampleCache.size();
+
+    auto first = std::make_unique<GlobalState>();
+    auto second = std::make_unique<GlobalState>();
+    ASSERT_EQ (second->synthFactory.GetAudioFormatManager(), &second->formatManager);
+
+    // A drum sampler of the first document lives on; a piano sampler of the second is gone.
+    MvSynth drums (nullptr, first->formatManager);
+    drums.UseSamplerPreset ("derod", first->synthFactory.GetSampleTable ("derod"));
+    {
+        MvSynth piano (nullptr, second->formatManager);
+        piano.UseSamplerPreset ("piano", second->synthFactory.GetSampleTable ("piano"));
+    }
+    EXPECT_EQ (g_SampleCache.size(), before + 9 + 4);
+
+    second.reset();
+    EXPECT_EQ (g_SampleCache.size(), before + 9);
+    EXPECT_EQ (drums.getSynthesiser().getNumSounds(), 9);
 }
 
 TEST_F (GlobalStateTest, EachOfTwoStatesLogsUntilItIsDestroyed)

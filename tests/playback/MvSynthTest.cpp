@@ -387,3 +387,33 @@ TEST (ShippedSamples, DecodeWithTheirFormatLengthAndRateUnclipped)
         }
     }
 }
+
+TEST_F (MvSynthTest, AFullSamplerStealsTheOldestReleasedVoiceElseTheOldestInsideTheHeldRange)
+{
+    auto sampler = environment.makeSampler ("piano");
+    auto& synth = sampler->getSynthesiser();
+    const auto playing = [&synth] (int note) {
+        for (int i = 0; i < synth.getNumVoices(); ++i)
+            if (synth.getVoice (i)->isVoiceActive() && synth.getVoice (i)->getCurrentlyPlayingNote() == note)
+                return true;
+        return false;
+    };
+
+    for (int note = 40; note < 64; ++note) // every voice holds a key
+        synth.noteOn (1, note, 1.0f);
+
+    // The lowest (40) and highest (63) held notes are kept: the oldest other one goes.
+    synth.noteOn (1, 70, 1.0f);
+    EXPECT_TRUE (playing (40));
+    EXPECT_FALSE (playing (41));
+    EXPECT_TRUE (playing (63));
+    EXPECT_TRUE (playing (70));
+
+    // A released note that still rings goes before any held one.
+    synth.noteOff (1, 55, 0.0f, true);
+    ASSERT_TRUE (playing (55));
+    synth.noteOn (1, 71, 1.0f);
+    EXPECT_FALSE (playing (55));
+    EXPECT_TRUE (playing (42));
+    EXPECT_TRUE (playing (71));
+}
