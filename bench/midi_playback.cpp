@@ -9,10 +9,10 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "model/PitchModel.h"
-#include "playback/AudioSampleCache.h"
+#include "playback/sampler/AudioSampleCache.h"
 #include "playback/LyraxMidiRenderer.h"
-#include "playback/MvSynth.h"
-#include "playback/SynthFactory.h"
+#include "playback/sampler/MvSynth.h"
+#include "playback/sampler/SynthFactory.h"
 
 #include <juce_events/juce_events.h>
 

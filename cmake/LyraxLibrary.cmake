@@ -34,6 +34,7 @@ set(LYRAX_SOURCE_FOLDERS
     ui
     drummidi
     ara
+    playback
     views
     plugin)
 

@@ -1,6 +1,6 @@
 #include "model/GlobalState.h"
 
-#include "playback/AudioSampleCache.h"
+#include "playback/sampler/AudioSampleCache.h"
 
 #include <algorithm>
 

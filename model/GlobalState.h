@@ -5,7 +5,7 @@
 #include "model/LyraxLogFile.h"
 #include "model/PitchModel.h"
 #include "model/timeline/SongDataModel.h"
-#include "playback/SynthFactory.h"
+#include "playback/sampler/SynthFactory.h"
 #include "ui/DefaultLookAndFeel.h"
 #include "views/waveform/WaveformCache.h"
 

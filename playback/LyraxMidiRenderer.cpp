@@ -1,8 +1,8 @@
 #include "playback/LyraxMidiRenderer.h"
 
 #include "model/core/Identifiers.h"
-#include "playback/MvSynth.h"
-#include "playback/SynthFactory.h"
+#include "playback/sampler/MvSynth.h"
+#include "playback/sampler/SynthFactory.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/core/NoteEventTrackPlayer.h"
-#include "playback/SynthBase.h"
+#include "playback/sampler/SynthBase.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
 #include "model/GlobalState.h"
-#include "playback/AudioSampleCache.h"
-#include "playback/MvSynth.h"
+#include "playback/sampler/AudioSampleCache.h"
+#include "playback/sampler/MvSynth.h"
 
 #include "tests/support/MessagePump.h"
 #include "tests/support/StubAudioProcessor.h"

@@ -1,5 +1,5 @@
 #include "playback/LyraxMultiMidiTrackPlayer.h"
-#include "playback/SampleTables.h"
+#include "playback/sampler/SampleTables.h"
 #include "tests/playback/SamplerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tests/playback/SamplerTestSupport.h"
 
-#include "playback/AudioSampleCache.h"
-#include "playback/ZelkSamplerSound.h"
+#include "playback/sampler/AudioSampleCache.h"
+#include "playback/sampler/ZelkSamplerSound.h"
 
 namespace lyrax::test
 {

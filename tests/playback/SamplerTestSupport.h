@@ -1,8 +1,8 @@
 #pragma once
 
-#include "playback/MvSynth.h"
-#include "playback/SampleDefinition.h"
-#include "playback/SynthFactory.h"
+#include "playback/sampler/MvSynth.h"
+#include "playback/sampler/SampleDefinition.h"
+#include "playback/sampler/SynthFactory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
-#include "playback/ZelkSamplerVoice.h"
+#include "playback/sampler/ZelkSamplerVoice.h"
 
-#include "playback/ZelkSamplerSound.h"
+#include "playback/sampler/ZelkSamplerSound.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "playback/SynthFactory.h"
+#include "playback/sampler/SynthFactory.h"
 
-#include "playback/SampleTables.h"
+#include "playback/sampler/SampleTables.h"
 
 SynthFactory::SynthFactory (juce::AudioFormatManager* manager)
     : formatManager (manager)

@@ -1,6 +1,6 @@
-#include "playback/AudioSampleCache.h"
+#include "playback/sampler/AudioSampleCache.h"
 
-#include "playback/ZelkSamplerSound.h"
+#include "playback/sampler/ZelkSamplerSound.h"
 
 AudioSampleCache g_SampleCache;
 

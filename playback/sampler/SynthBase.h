@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playback/NonBlockingRenderSynthesiser.h"
-#include "playback/RealtimeMidiMessageCollector.h"
+#include "playback/sampler/NonBlockingRenderSynthesiser.h"
+#include "playback/sampler/RealtimeMidiMessageCollector.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
-#include "playback/MvSynth.h"
+#include "playback/sampler/MvSynth.h"
 
-#include "playback/AudioSampleCache.h"
-#include "playback/ZelkSamplerVoice.h"
+#include "playback/sampler/AudioSampleCache.h"
+#include "playback/sampler/ZelkSamplerVoice.h"
 
 MvSynth::MvSynth (juce::MidiKeyboardState*, juce::AudioFormatManager& formats)
     : formatManager (formats)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playback/SampleDefinition.h"
-#include "playback/SynthBase.h"
+#include "playback/sampler/SampleDefinition.h"
+#include "playback/sampler/SynthBase.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/SampleDefinition.h"
+#include "playback/sampler/SampleDefinition.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,4 +1,4 @@
-#include "playback/SynthBase.h"
+#include "playback/sampler/SynthBase.h"
 
 #include <cmath>
 

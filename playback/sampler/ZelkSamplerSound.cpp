@@ -1,4 +1,4 @@
-#include "playback/ZelkSamplerSound.h"
+#include "playback/sampler/ZelkSamplerSound.h"
 
 #include <algorithm>
 

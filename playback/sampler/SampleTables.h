@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/SampleDefinition.h"
+#include "playback/sampler/SampleDefinition.h"
 
 #include <vector>
 

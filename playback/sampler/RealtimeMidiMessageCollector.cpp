@@ -1,4 +1,4 @@
-#include "playback/RealtimeMidiMessageCollector.h"
+#include "playback/sampler/RealtimeMidiMessageCollector.h"
 
 #include <algorithm>
 #include <cmath>

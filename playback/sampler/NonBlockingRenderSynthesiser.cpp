@@ -1,4 +1,4 @@
-#include "playback/NonBlockingRenderSynthesiser.h"
+#include "playback/sampler/NonBlockingRenderSynthesiser.h"
 
 juce::SynthesiserVoice* NonBlockingRenderSynthesiser::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int,
                                                                         int) const

@@ -1,4 +1,4 @@
-#include "playback/SampleTables.h"
+#include "playback/sampler/SampleTables.h"
 
 #include "LyraxBinaryData.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/SamplerEnvelope.h"
+#include "playback/sampler/SamplerEnvelope.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>

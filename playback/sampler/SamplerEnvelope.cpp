@@ -1,4 +1,4 @@
-#include "playback/SamplerEnvelope.h"
+#include "playback/sampler/SamplerEnvelope.h"
 
 float SamplerEnvelope::rateFor (float seconds, float distance) const noexcept
 {
