@@ -3,6 +3,7 @@
 
 #include "ara/LyraxDocumentController.h"
 
+#include "analysis/LyraxProcessingAlgorithmFactory.h"
 #include "ara/LyraxAraAudioModification.h"
 #include "ara/LyraxAraRegionSequence.h"
 #include "ara/TrackName.h"
@@ -10,6 +11,7 @@
 #include "platform/arakit/AudioModification.h"
 #include "platform/arakit/Document.h"
 #include "platform/arakit/PlaybackRegion.h"
+#include "playback/LyraxAraAudioSource.h"
 #include "plugin/AraDisplayTransport.h"
 #include "ui/LyraxColourIds.h"
 
@@ -17,7 +19,10 @@
 
 LyraxDocumentController::LyraxDocumentController (const arakit::HostInterfaces& hostInterfaces, const arakit::Factory& factory)
     : arakit::DocumentController (hostInterfaces, factory),
-      displayTransport (std::make_shared<lyrax::AraDisplayTransport>())
+      displayTransport (std::make_shared<lyrax::AraDisplayTransport>()),
+      m_checkForProcessCompletesTimer ([this] { checkForProcessCompletes(); }),
+      algorithmMaker (&LyraxProcessingAlgorithmFactory::Create),
+      taskLauncher (&AudioToMidiTask::launchAsynchronously)
 {
     songModel = std::make_unique<SongDataModelAra>();
     pitchModel.docControllerCallbacks = this;
@@ -31,8 +36,19 @@ LyraxDocumentController::~LyraxDocumentController()
 
     pitchModel.removeListener (this);
 
-    // The completion timer stops here, and the queued and running analysis tasks are
-    // cancelled and waited for, once the analysis tasks exist.
+    m_checkForProcessCompletesTimer.stopTimer();
+
+    queuedAudioToMidiTasks.clear();
+    while (! runningAudioToMidiTasks.empty())
+    {
+        auto& task = runningAudioToMidiTasks.back();
+        task->cancelSynchronously();
+        notifyRunningAudioToMidiTaskEnded (*task);
+        runningAudioToMidiTasks.pop_back();
+    }
+
+    // The spectrogram tasks, queued and running, are dropped and waited for here once
+    // they exist.
 
     pitchModel.docControllerCallbacks = nullptr;
     juce::Logger::writeToLog ("Ara DocController closing");
@@ -49,20 +65,46 @@ void LyraxDocumentController::willBeginEditing (arakit::Document*)
     processingLock.enterWrite();
 }
 
-void LyraxDocumentController::didEndEditing (arakit::Document*)
+void LyraxDocumentController::didEndEditing (arakit::Document* document)
 {
-    // Under the lock, later work merges a restored archive, makes the audio sources'
-    // readers, stages their playback caches and brings the playback renderers up to date.
+    // Under the lock, later work first merges a restored archive here, and stages each
+    // source's playback cache after its readers.
+    if (document != nullptr)
+        for (auto* source : document->getAudioSources())
+            static_cast<LyraxAraAudioSource*> (source)->ensureAudioToMidiReader();
+
+    // The playback renderers are brought up to date here, once they exist.
 
     processingLock.exitWrite();
 
     // Each source's cache loader starts here too, before its waveform, once the playback
-    // sources exist.
-    if (auto* document = getDocument())
+    // caches exist.
+    if (document != nullptr)
         for (auto* source : document->getAudioSources())
             waveformCache.prepareSource (source);
 
-    // Later work then lets paused analysis reads go on and starts the next analysis tasks.
+    // Sources whose access returned during the cycle can be read again.
+    for (auto& task : runningAudioToMidiTasks)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (task->mutex);
+            for (auto it = task->pausedSources.begin(); it != task->pausedSources.end();)
+                it = (*it)->isReadyForTranscription() ? task->pausedSources.erase (it) : std::next (it);
+        }
+        task->condition.notify_all();
+    }
+
+    startNextAudioToMidiTask();
+    // The next spectrogram task starts here once they exist.
+}
+
+void LyraxDocumentController::willNotifyModelUpdates (arakit::Document*)
+{
+    if (isHostEditingDocument())
+        return;
+
+    processAnyCompletedAudioToMidiTasks();
+    // Finished spectrogram tasks are harvested here, after the notes, once they exist.
 }
 
 LyraxDocumentController::ScopedTryReadLock LyraxDocumentController::getProcessingLock()
@@ -77,6 +119,12 @@ std::unique_ptr<arakit::RegionSequence> LyraxDocumentController::doCreateRegionS
                                                                                          arakit::HostRef hostRef)
 {
     return std::make_unique<LyraxAraRegionSequence> (*document, hostRef);
+}
+
+std::unique_ptr<arakit::AudioSource> LyraxDocumentController::doCreateAudioSource (arakit::Document* document,
+                                                                                   arakit::HostRef hostRef)
+{
+    return std::make_unique<LyraxAraAudioSource> (*document, hostRef);
 }
 
 std::unique_ptr<arakit::AudioModification> LyraxDocumentController::doCreateAudioModification (
@@ -200,14 +248,16 @@ void LyraxDocumentController::SetPitchNoteResultsForClip (std::string clipId, st
 //==============================================================================
 // What the PitchModel asks of its document owner
 
-void LyraxDocumentController::onAnalyzeTrackCallback (juce::String)
+void LyraxDocumentController::onAnalyzeTrackCallback (juce::String track)
 {
-    // Queued as an audio-to-MIDI task, with an editor open, once the analysis tasks exist.
+    if (isEditorOpen())
+        AnalyzeRegionSequence (track);
 }
 
-void LyraxDocumentController::onAnalyzeClip (juce::String, juce::String)
+void LyraxDocumentController::onAnalyzeClip (juce::String track, juce::String clip)
 {
-    // As onAnalyzeTrackCallback, for the clip's region.
+    if (isEditorOpen())
+        AnalyzeClip (track, clip);
 }
 
 void LyraxDocumentController::onRequestSpectrogramTrack (juce::String)
@@ -225,9 +275,27 @@ std::vector<juce::String> LyraxDocumentController::onGetClipNamesForTrack (juce:
     return getClipNamesForTrack (track);
 }
 
-bool LyraxDocumentController::onIsAnalysisInProgress (juce::String)
+bool LyraxDocumentController::onIsAnalysisInProgress (juce::String track)
 {
+    for (auto* sequence : getRegionSequencesByName (track))
+        if (getRunningAudioToMidiTask (sequence, nullptr, {}) != nullptr
+            || getQueuedAudioToMidiTask (sequence, nullptr, {}) != nullptr)
+            return true;
     return false;
+}
+
+void LyraxDocumentController::AnalyzeRegionSequence (const juce::String& trackName)
+{
+    for (auto* sequence : getRegionSequencesByName (trackName))
+        if (queueAudioToMidiTask (sequence, nullptr))
+            startNextAudioToMidiTask();
+}
+
+void LyraxDocumentController::AnalyzeClip (const juce::String& trackName, const juce::String& clipId)
+{
+    auto* region = uidManager.GetPlaybackRegionForId (clipId, trackName, false);
+    if (region != nullptr && queueAudioToMidiTask (region->getRegionSequence(), region))
+        startNextAudioToMidiTask();
 }
 
 //==============================================================================
@@ -243,6 +311,12 @@ void LyraxDocumentController::onMidiPanChanged (juce::String track, float) { not
 void LyraxDocumentController::onLayerVisibilityChanged (juce::String track, PitchModel::LayerType, bool)
 {
     notifyTrackStateChanged (track, false);
+}
+
+void LyraxDocumentController::onDrumRefinementNotesRegenerated (const juce::String, const juce::String layerName)
+{
+    auto name = layerName;
+    OnNotesChanged (name);
 }
 
 void LyraxDocumentController::ActiveEditorChanged (juce::AudioProcessorEditor*)

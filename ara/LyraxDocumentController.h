@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ara/AudioToMidiTask.h"
 #include "ara/ProcessingLockInterface.h"
 #include "ara/UIDManager.h"
+#include "base/LambdaTimer.h"
 #include "model/GlobalState.h"
 #include "model/PitchModel.h"
 #include "model/PitchModelDocControllerCallbacks.h"
@@ -11,10 +13,13 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+class LyraxAraAudioSource;
 
 namespace lyrax
 {
@@ -32,15 +37,19 @@ class AraDisplayTransport;
     while the host edits the document (and around a change of an audio source's sample
     access), which the renderers only try to read.
 
+    It transcribes the clips in audio-to-MIDI tasks on threads of their own, one at a
+    time and never while the host edits; a completion timer (and the host's model
+    updates and content queries) harvests the finished ones into the PitchModel, and
+    the host reads each clip's drum notes as note content.
+
     The factory of LyraxAraFactory.h makes one per document and the host destroys it.
     Every operation runs on the message thread except getProcessingLock (audio thread)
     and getAuditionRegionSequence (any thread).
 
-    Still to come, each where it says so in the code: the analysis tasks and their
-    harvest, the note content, the archive and the merge of a restored archive, the
-    playback sources with their caches, the renderers and the waveform preparation.
-    Until then the analysis requests of the PitchModel are refused and the ARA layer's
-    defaults answer the rest.
+    Still to come, each where it says so in the code: the spectrogram tasks, the
+    archive and the merge of a restored archive, the playback caches, the renderers.
+    Until then the spectrogram requests of the PitchModel are refused and the ARA
+    layer's defaults answer the rest.
 */
 class LyraxDocumentController : public arakit::DocumentController,
                                 public GlobalState,
@@ -58,8 +67,87 @@ public:
         juce::String trackIdentity; // as archived, or the track name when none was given
     };
 
+    /** A remembered transcription request: a track, and its clip or null for the whole
+        track. */
+    struct AudioToMidiTaskRequest
+    {
+        arakit::RegionSequence* regionSequence = nullptr;
+        arakit::PlaybackRegion* playbackRegion = nullptr;
+
+        bool operator== (const AudioToMidiTaskRequest& other) const
+        {
+            return regionSequence == other.regionSequence && playbackRegion == other.playbackRegion;
+        }
+    };
+
     LyraxDocumentController (const arakit::HostInterfaces& hostInterfaces, const arakit::Factory& factory);
     ~LyraxDocumentController() override;
+
+    //==============================================================================
+    // Analysis requests
+
+    /** Queues a transcription of every region sequence of the track name (ignoring
+        case), in document order, and starts the next task after each one queued. */
+    void AnalyzeRegionSequence (const juce::String& trackName);
+
+    /** Queues a transcription of the clip's region, found by clip ID and track name. */
+    void AnalyzeClip (const juce::String& trackName, const juce::String& clipId);
+
+    //==============================================================================
+    // Transcription tasks
+
+    /** Queues a transcription of the track (`region` null) or of one clip. Drops queued
+        tasks of the track made for another algorithm first; false when the request is
+        covered by a running or queued task, the track does not exist, no algorithm can
+        be made or there is nothing to read. A whole-track task absorbs the queued clip
+        tasks of its track and algorithm. Callers that get true call
+        startNextAudioToMidiTask. */
+    bool queueAudioToMidiTask (arakit::RegionSequence* sequence, arakit::PlaybackRegion* region);
+
+    /** The first running (queued) task of the sequence that covers the request: with an
+        algorithm name, a task of that algorithm (ignoring case) for the whole track, or
+        for the clip or its audio source; with an empty name, any task of the sequence
+        for a whole-track query. */
+    AudioToMidiTask* getRunningAudioToMidiTask (arakit::RegionSequence* sequence, arakit::PlaybackRegion* region,
+                                                const std::string& algorithmName) const;
+    AudioToMidiTask* getQueuedAudioToMidiTask (arakit::RegionSequence* sequence, arakit::PlaybackRegion* region,
+                                               const std::string& algorithmName) const;
+
+    /** Starts the first queued task whose audio sources can all be read, unless a task
+        runs or the host edits; restarts the completion timer. */
+    void startNextAudioToMidiTask();
+
+    /** Tells the PitchModel's listeners that the task's "AudioToMidi" job ended. */
+    void notifyRunningAudioToMidiTaskEnded (const AudioToMidiTask& task);
+
+    /** Cancels, reports ended and removes every running task that reads the source,
+        waiting for its thread; remembers each one's request in `requests` when given. */
+    void cancelRunningAudioToMidiTasksWithAudioSource (const arakit::AudioSource* source,
+                                                       std::vector<AudioToMidiTaskRequest>* requests);
+
+    /** Removes and destroys every queued task that reads the source, remembering each
+        one's request in `requests` when given. */
+    void removeQueuedAudioToMidiTasksWithAudioSource (const arakit::AudioSource* source,
+                                                      std::vector<AudioToMidiTaskRequest>* requests);
+
+    /** The sequence's regions that play the source, by the source's modifications in
+        order and each modification's regions in order. */
+    std::vector<arakit::PlaybackRegion*> getPlaybackRegionsContainingAudioSource (const arakit::RegionSequence* sequence,
+                                                                                  const arakit::AudioSource* source) const;
+
+    //==============================================================================
+    // Results to the model and the host
+
+    /** Stores the results of every finished transcription task in the PitchModel, one
+        copy per clip that plays the analysed audio, tells the host that the clips'
+        notes changed, then starts the next task. Nothing while the host edits. */
+    void processAnyCompletedAudioToMidiTasks();
+
+    /** Tells the host that the notes of the clip named by the layer name changed. */
+    void OnNotesChanged (juce::String& layerName);
+
+    /** The note results of the region's clip; empty when there are none. */
+    std::shared_ptr<AAudioToPitch::OutputResults> getResultsForPlaybackRegion (const arakit::PlaybackRegion* region);
 
     //==============================================================================
     // Services for the views, the renderers and the model
@@ -128,15 +216,17 @@ public:
     //==============================================================================
     // PitchModelDocControllerCallbacks
 
-    /** Refused for now: the analysis tasks come with the transcription road. */
+    /** With an editor open: AnalyzeRegionSequence and AnalyzeClip. */
     void onAnalyzeTrackCallback (juce::String track) override;
     void onAnalyzeClip (juce::String track, juce::String clip) override;
+
+    /** Refused for now: the spectrogram tasks come later. */
     void onRequestSpectrogramTrack (juce::String track) override;
     void onRequestSpectrogramForClip (juce::String track, juce::String clip) override;
 
     std::vector<juce::String> onGetClipNamesForTrack (juce::String track) override;
 
-    /** False: no analysis task exists yet. */
+    /** Whether a transcription task of a region sequence of the track runs or waits. */
     bool onIsAnalysisInProgress (juce::String track) override;
 
     //==============================================================================
@@ -149,6 +239,9 @@ public:
     void onMidiVolumeChanged (juce::String track, float volume) override;
     void onMidiPanChanged (juce::String track, float pan) override;
     void onLayerVisibilityChanged (juce::String track, PitchModel::LayerType layer, bool visible) override;
+
+    /** Regenerated notes of a clip go to the host as changed notes. */
+    void onDrumRefinementNotesRegenerated (const juce::String track, const juce::String layerName) override;
 
     /** Does nothing: the document does not follow the active editor. */
     void ActiveEditorChanged (juce::AudioProcessorEditor* editor) override;
@@ -170,18 +263,36 @@ public:
     std::vector<RestoredClip> restoredClips;
 
     // The restored track tree, modification IDs and track identities and the archive's
-    // cached region references join with the document archive; the four task lists, the
-    // sources whose spectrograms were cancelled and the completion timer join with the
-    // analysis tasks.
+    // cached region references join here with the document archive.
+
+    /** Started transcription tasks, in start order (at most one), and waiting ones, in
+        queue order. */
+    std::vector<std::unique_ptr<AudioToMidiTask>> runningAudioToMidiTasks;
+    std::vector<std::unique_ptr<AudioToMidiTask>> queuedAudioToMidiTasks;
+
+    // The spectrogram task lists and the sources whose spectrograms were cancelled join
+    // here with the spectrogram tasks.
+
+    /** Harvests finished tasks every 200 ms while any task is queued or runs. */
+    LambdaTimer m_checkForProcessCompletesTimer;
+
+    /** Makes the algorithm of each new transcription task; LyraxProcessingAlgorithmFactory
+        unless a test replaces it. */
+    AudioToMidiTask::AlgorithmMaker algorithmMaker;
+
+    /** Starts the body of each transcription task on a thread of its own. */
+    AudioToMidiTask::Launcher taskLauncher;
 
 protected:
     //==============================================================================
     // The host's editing cycle
     void willBeginEditing (arakit::Document* document) override;
     void didEndEditing (arakit::Document* document) override;
+    void willNotifyModelUpdates (arakit::Document* document) override;
 
     // Model objects of our own
     std::unique_ptr<arakit::RegionSequence> doCreateRegionSequence (arakit::Document* document, arakit::HostRef hostRef) override;
+    std::unique_ptr<arakit::AudioSource> doCreateAudioSource (arakit::Document* document, arakit::HostRef hostRef) override;
     std::unique_ptr<arakit::AudioModification> doCreateAudioModification (arakit::AudioSource* source,
                                                                           arakit::HostRef hostRef,
                                                                           const arakit::AudioModification* modificationToClone) override;
@@ -199,11 +310,44 @@ protected:
     void willUpdatePlaybackRegionProperties (arakit::PlaybackRegion* region,
                                              const arakit::PlaybackRegionProperties& newProperties) override;
 
-    // Sample access
+    // Audio sources
     void willEnableAudioSourceSamplesAccess (arakit::AudioSource* source, bool enable) override;
     void didEnableAudioSourceSamplesAccess (arakit::AudioSource* source, bool enable) override;
+    void didDeactivateAudioSourceForUndoHistory (arakit::AudioSource* source, bool deactivate) override;
+    void willDestroyAudioSource (arakit::AudioSource* source) override;
+
+    // Content for the host: notes of the playback regions, nothing of the audio sources
+    bool doIsAudioSourceContentAvailable (const arakit::AudioSource* source, arakit::ContentType type) override;
+    arakit::ContentGrade doGetAudioSourceContentGrade (const arakit::AudioSource* source, arakit::ContentType type) override;
+    bool doIsAudioSourceContentAnalysisIncomplete (const arakit::AudioSource* source, arakit::ContentType type) override;
+    void doRequestAudioSourceContentAnalysis (arakit::AudioSource* source, const std::vector<arakit::ContentType>& types) override;
+    bool doIsPlaybackRegionContentAvailable (const arakit::PlaybackRegion* region, arakit::ContentType type) override;
+    arakit::ContentGrade doGetPlaybackRegionContentGrade (const arakit::PlaybackRegion* region, arakit::ContentType type) override;
+    std::unique_ptr<arakit::ContentReader> doCreatePlaybackRegionContentReader (arakit::PlaybackRegion* region,
+                                                                                arakit::ContentType type,
+                                                                                const arakit::TimeRange* range) override;
 
 private:
+    /** Whether an editor of the document is open; transcription requests need one. */
+    bool isEditorOpen() const noexcept { return ! openEditors.empty(); }
+
+    /** The timer's check: harvests, then stops the timer when no task is left. */
+    void checkForProcessCompletes();
+
+    /** Lets every running task read the source again. */
+    void resumeRunningTaskReadsOf (LyraxAraAudioSource* source);
+
+    /** Cancels and removes every task of the sequence, running or queued. */
+    void cancelAudioToMidiTasksOfSequence (const arakit::RegionSequence* sequence);
+
+    /** Cancels, reports ended and removes the running tasks `which` picks. */
+    void cancelRunningAudioToMidiTasks (const std::function<bool (const AudioToMidiTask&)>& which,
+                                        std::vector<AudioToMidiTaskRequest>* requests);
+
+    /** The per-clip copy of a task's results for one region. */
+    std::shared_ptr<AAudioToPitch::OutputResults> makeClipResults (const AAudioToPitch::OutputResults& taskResults,
+                                                                   const arakit::PlaybackRegion& region) const;
+
     /** Moves every cached result of track `fromTrack` to track `toTrack`. */
     void rekeyTrackResults (const juce::String& fromTrack, const juce::String& toTrack);
 

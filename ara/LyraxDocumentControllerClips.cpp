@@ -68,8 +68,13 @@ void LyraxDocumentController::willRemovePlaybackRegionFromRegionSequence (arakit
     if (region == nullptr)
         return;
 
-    // The analysis tasks that read the region's audio source are cancelled here first,
-    // once the analysis tasks exist.
+    // Nothing may read the region's audio for a clip that is going; the whole track's
+    // task that reads it goes too.
+    const auto& source = region->getAudioModification().getAudioSource();
+    cancelRunningAudioToMidiTasksWithAudioSource (&source, nullptr);
+    removeQueuedAudioToMidiTasksWithAudioSource (&source, nullptr);
+
+    // The spectrogram tasks of the source are cancelled here once they exist.
 
     const auto trackName = lyrax::ara::TrackName (sequence);
     const auto clipId = uidManager.GetId (region);

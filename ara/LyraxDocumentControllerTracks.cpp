@@ -27,6 +27,9 @@ void LyraxDocumentController::willRemoveRegionSequenceFromDocument (arakit::Docu
 
     pendingTrackRenames.erase (sequence);
 
+    // No task may keep the sequence it names.
+    cancelAudioToMidiTasksOfSequence (sequence);
+
     // A track that is gone cannot stay selected for audition (nor pass the selection on to
     // a new sequence made at the same address).
     auto* selected = sequence;
