@@ -34,6 +34,17 @@ LyraxLookAndFeel::LyraxLookAndFeel()
     setDefaultSansSerifTypeface (buttonTypeface);
 }
 
+LyraxLookAndFeel::LyraxLookAndFeel (ShareTypefaces, const LyraxLookAndFeel& typefaceSource)
+    : currentTheme (LyraxDrumThemes::violetHotPink)
+{
+    setupColors (&currentTheme);
+
+    buttonTypeface = typefaceSource.buttonTypeface;
+    labelTypeface = typefaceSource.labelTypeface;
+    arialTypeface = typefaceSource.arialTypeface;
+    setDefaultSansSerifTypeface (buttonTypeface);
+}
+
 LyraxLookAndFeel::~LyraxLookAndFeel()
 {
     arialTypeface = nullptr;

@@ -37,6 +37,13 @@ class LyraxLookAndFeel : public juce::LookAndFeel_V4
 public:
     /** Starts with the default theme (violet to hot pink). */
     LyraxLookAndFeel();
+
+    /** Like the default constructor, but takes the typefaces of `typefaceSource` instead of
+        loading its own: for look and feels made often, such as one per settings row. */
+    struct ShareTypefaces
+    {
+    };
+    LyraxLookAndFeel (ShareTypefaces, const LyraxLookAndFeel& typefaceSource);
     ~LyraxLookAndFeel() override;
 
     /** Enters every colour id of the table, the program's own and the framework's, from
@@ -48,6 +55,9 @@ public:
         otherwise refills the colour table and, when this is the default look and feel,
         installs it again so that every window repaints in the new colours. */
     void applyTheme (const AppColorTheme& theme);
+
+    /** The theme the colour table was last filled from. */
+    const AppColorTheme& getCurrentTheme() const noexcept { return currentTheme; }
 
     /** The font of the Roboto Medium typeface at `height`. */
     juce::Font robotoFont (float height) const;
