@@ -2,6 +2,7 @@
 
 #include "nonara/WavHeaderRepair.h"
 
+#include <chrono>
 #include <thread>
 
 namespace
@@ -62,7 +63,7 @@ void CaptureAudioProcessor::DataReadyEvent::set()
 void CaptureAudioProcessor::DataReadyEvent::wait()
 {
     std::unique_lock<std::mutex> guard (mutex);
-    condition.wait (guard, [this] { return triggered.load(); });
+    condition.wait_for (guard, std::chrono::milliseconds (kWriterPollMilliseconds), [this] { return triggered.load(); });
     triggered = false;
 }
 
@@ -223,7 +224,11 @@ void CaptureAudioProcessor::processBlock (const juce::AudioBuffer<float>& block)
     if (numFrames >= 1)
         m_capturedFrames.fetch_add (numFrames, std::memory_order_relaxed);
 
-    m_dataReady.setFromAudioThread();
+    // Waking a sleeping thread costs the audio thread a system call, so the writer is
+    // woken only once a whole chunk waits; below that it finds the frames on its own
+    // rounds.
+    if (m_fifo != nullptr && m_fifo->getNumReady() >= kMaxChunkFrames)
+        m_dataReady.setFromAudioThread();
     m_blocksInProgress.fetch_sub (1);
 }
 

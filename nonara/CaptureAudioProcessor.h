@@ -14,8 +14,9 @@
 
 /** Records the host's input into a 16-bit WAV file while a capture runs.
 
-    The audio thread copies every block into a ring of ten seconds of audio and wakes the
-    writer thread, which drains the ring into the file in chunks of at most 8192 frames.
+    The audio thread copies every block into a ring of ten seconds of audio; the writer
+    thread drains the ring into the file in chunks of at most 8192 frames, every 20 ms
+    and whenever the audio thread finds a whole chunk waiting.
     When the writer falls more than ten seconds behind, the frames that do not fit are
     counted and later written as silence in their place, so the file always stays aligned
     with the host timeline: frame n of the file is frame n of the capture. A failed write
@@ -101,6 +102,8 @@ public:
     static constexpr int kMaxChunkFrames = 8192;
     static constexpr int kStreamBufferBytes = 32768;
     static constexpr int kStopWaitMilliseconds = 5000;
+    /** The writer thread looks at the ring at least this often. */
+    static constexpr int kWriterPollMilliseconds = 20;
 
 private:
     class CaptureWriterThread : public juce::Thread
@@ -113,7 +116,8 @@ private:
         CaptureAudioProcessor& processor;
     };
 
-    /** Auto-reset event: the audio thread sets it without ever waiting for its mutex. */
+    /** Auto-reset event: the audio thread sets it without ever waiting for its mutex; a
+        wait also ends after kWriterPollMilliseconds. */
     class DataReadyEvent
     {
     public:
