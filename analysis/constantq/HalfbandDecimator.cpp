@@ -65,7 +65,9 @@ void HalfbandDecimator::process (const float* centre, float* output, int64_t cou
     // which the compiler unrolls and vectorises across outputs.
     constexpr int64_t chunk = 256;
     std::array<float, chunk> even;
-    std::array<float, chunk + 2 * numPairs> odd;
+    // Outputs i of a chunk read odd[i] to odd[i + 2 numPairs - 1]: the last odd input
+    // sample read is centre[2 (count - 1) + reach], as the header promises.
+    std::array<float, chunk + 2 * numPairs - 1> odd;
 
     for (int64_t done = 0; done < count; done += chunk)
     {
@@ -75,7 +77,7 @@ void HalfbandDecimator::process (const float* centre, float* output, int64_t cou
         for (int64_t i = 0; i < n; ++i)
             even[static_cast<size_t> (i)] = x[2 * i];
         // odd[k] = x[2 (k - numPairs) + 1]
-        for (int64_t k = 0; k < n + 2 * numPairs; ++k)
+        for (int64_t k = 0; k < n + 2 * numPairs - 1; ++k)
             odd[static_cast<size_t> (k)] = x[2 * (k - numPairs) + 1];
 
         // Offset 2q + 1 reads x[2i - 2q - 1] = odd[i + numPairs - q - 1] and

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using lyrax::HalfbandDecimator;
 
@@ -60,4 +64,32 @@ TEST (HalfbandDecimator, OutputRangeCoversEveryOutputTheInputReaches)
         EXPECT_LE (2 * (end - 1) - HalfbandDecimator::reach, c.end - 1);
         EXPECT_GT (2 * end - HalfbandDecimator::reach, c.end - 1);
     }
+}
+
+// The input ends exactly where process() may read last, right before a page that cannot
+// be read: one sample too far faults at once, with or without a sanitizer.
+TEST (HalfbandDecimator, ReadsNoInputBeyondTheReachOfItsLastOutput)
+{
+    const auto pageSize = static_cast<size_t> (sysconf (_SC_PAGESIZE));
+    auto* pages = static_cast<char*> (mmap (nullptr, 2 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE (pages, MAP_FAILED);
+    ASSERT_EQ (mprotect (pages + pageSize, pageSize, PROT_NONE), 0);
+
+    for (const int64_t count : { 1, 7, 256, 300 })
+    {
+        SCOPED_TRACE (count);
+        const auto readable = static_cast<size_t> (2 * (count - 1) + 2 * HalfbandDecimator::reach + 1);
+        ASSERT_LE (readable * sizeof (float), pageSize);
+        auto* input = reinterpret_cast<float*> (pages + pageSize) - readable;
+        std::fill (input, input + readable, 1.0f);
+
+        std::vector<float> output (static_cast<size_t> (count));
+        HalfbandDecimator().process (input + HalfbandDecimator::reach, output.data(), count);
+
+        // A constant passes at unity gain.
+        for (const auto y : output)
+            EXPECT_NEAR (y, 1.0f, 1e-5f);
+    }
+
+    munmap (pages, 2 * pageSize);
 }
