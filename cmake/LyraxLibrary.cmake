@@ -61,6 +61,7 @@ target_link_libraries(lyrax
         lyrax::onnxruntime
         PkgConfig::SPEEXDSP
         PkgConfig::FFTW3F
+        fftw3f_threads
         Threads::Threads)
 target_include_directories(lyrax SYSTEM PUBLIC "${READERWRITERQUEUE_INCLUDE_DIR}")
 

@@ -60,13 +60,15 @@ namespace
 } // namespace
 
 //==============================================================================
-class AraTransportDiagnostics::State : public std::enable_shared_from_this<State>
+class AraTransportDiagnostics::State : private juce::Timer
 {
 public:
     explicit State (const void* processorIdentity)
         : instanceId (hexIdentity (processorIdentity))
     {
     }
+
+    ~State() override { stopTimer(); }
 
     void open()
     {
@@ -94,30 +96,22 @@ public:
         stream->flush();
     }
 
-    void schedule()
-    {
-        juce::Timer::callAfterDelay (snapshotIntervalMilliseconds, [weak = weak_from_this()] {
-            if (auto alive = weak.lock())
-            {
-                const juce::ScopedLock lock (alive->mutex);
-                if (! alive->closed)
-                {
-                    alive->write ("snapshot");
-                    alive->schedule();
-                }
-            }
-        });
-    }
+    void startSnapshots() { startTimer (snapshotIntervalMilliseconds); }
 
     void close()
     {
+        // Once stopTimer returns no callback runs or will run (JUCE calls timers under the
+        // lock that stopTimer takes). It is taken before the trace's lock, as a callback
+        // takes them.
+        stopTimer();
+
         const juce::ScopedLock lock (mutex);
         write ("destroyed");
         closed = true;
         stream.reset();
     }
 
-    juce::CriticalSection mutex; // recursive: the timer's callback writes under it
+    juce::CriticalSection mutex; // recursive: record operations write under it
     juce::File file;
     std::unique_ptr<juce::FileOutputStream> stream;
 
@@ -148,6 +142,13 @@ public:
     static_assert (std::atomic<double>::is_always_lock_free);
 
 private:
+    void timerCallback() override
+    {
+        const juce::ScopedLock lock (mutex);
+        if (! closed)
+            write ("snapshot");
+    }
+
     juce::var makeLine (const char* event)
     {
         auto* line = new juce::DynamicObject();
@@ -229,10 +230,10 @@ juce::File AraTransportDiagnostics::diagnosticsFolder()
 void AraTransportDiagnostics::start (const void* processorIdentity)
 {
     jassert (state == nullptr); // started once, by the processor's constructor
-    state = std::make_shared<State> (processorIdentity);
+    state = std::make_unique<State> (processorIdentity);
     state->open();
     state->write ("created");
-    state->schedule();
+    state->startSnapshots();
 }
 
 void AraTransportDiagnostics::recordBinding (const void* documentController, bool playbackRenderer,

@@ -18,7 +18,7 @@ namespace lyrax
     Owned by the processor. start, recordBinding and destruction run on the host's
     thread that creates, binds and destroys the processor (or the message thread) and
     take the trace's lock; the periodic line is written on the message thread under the
-    same lock. The record operations only store atomics and never lock: recordBlock is
+    same lock by a timer that the trace owns and stops when it is destroyed. The record operations only store atomics and never lock: recordBlock is
     called on the audio thread. Every record operation does nothing while off.
 */
 class AraTransportDiagnostics
@@ -78,7 +78,7 @@ public:
     static juce::String wrapperTypeName (juce::AudioProcessor::WrapperType wrapperType);
 
 private:
-    std::shared_ptr<State> state;
+    std::unique_ptr<State> state;
 
     JUCE_DECLARE_NON_COPYABLE (AraTransportDiagnostics)
 };

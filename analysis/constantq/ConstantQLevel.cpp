@@ -162,14 +162,14 @@ void ConstantQLevel::makeBandPlans (const std::vector<Band>& bands)
         for (int bin = bins.first; bin <= bins.last; ++bin)
             plan.weights.push_back (static_cast<float> (band.window.gain (bin * frequencyPerBin) * normalisation));
         plan.fftSize = 1 << fftSizeLog2;
-        plan.inversePlan = FftwPlanCache::getComplexInverse (plan.fftSize);
+        plan.inversePlan = planCache->getComplexInverse (plan.fftSize);
         plan.spacingLog2 = spacingLog2;
         plan.resampler = &getResampler (timeStepLog2 - (spacingLog2 + level));
         bandPlans.push_back (std::move (plan));
         largestFftSize = std::max (largestFftSize, 1 << fftSizeLog2);
     }
 
-    forwardPlan = FftwPlanCache::getRealForward (blockSize);
+    forwardPlan = planCache->getRealForward (blockSize);
     blockSamples = AlignedBuffer<float> (static_cast<size_t> (blockSize));
     spectrum = AlignedBuffer<std::complex<float>> (static_cast<size_t> (blockSize / 2 + 1));
     bandBins = AlignedBuffer<std::complex<float>> (static_cast<size_t> (largestFftSize));

@@ -2,6 +2,7 @@
 
 #include "analysis/constantq/AlignedBuffer.h"
 #include "analysis/constantq/BandWindow.h"
+#include "analysis/constantq/FftwPlanCache.h"
 #include "analysis/constantq/HalfbandDecimator.h"
 #include "analysis/constantq/LanczosResampler.h"
 
@@ -10,6 +11,7 @@
 #include <complex>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace lyrax
@@ -97,6 +99,7 @@ private:
     int64_t numBlocks = 0;
     int64_t nextBlock = 0;
 
+    std::shared_ptr<FftwPlanCache> planCache = FftwPlanCache::acquire(); // keeps the plans below
     std::vector<BandPlan> bandPlans;
     std::map<int, LanczosResampler> resamplers;
     fftwf_plan forwardPlan = nullptr;

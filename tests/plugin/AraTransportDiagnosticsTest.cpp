@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -315,7 +318,9 @@ TEST (AraTransportDiagnosticsNames, NamesEveryWrapperType)
         { P::wrapperType_Standalone, "Standalone" },
         { P::wrapperType_Unity, "Unity" },
         { P::wrapperType_LV2, "LV2" },
-        { static_cast<P::WrapperType> (42), "" },
+        // No wrapper has this value; the enumeration holds 0 to 15 (its enumerators need
+        // four bits), and a value beyond would be undefined.
+        { static_cast<P::WrapperType> (15), "" },
     };
 
     for (const auto& [type, name] : cases)
@@ -330,7 +335,7 @@ TEST_F (AraTransportDiagnosticsTest, WritesASnapshotEverySecondAndNothingAfterDe
     ASSERT_TRUE (lyrax::test::pumpUntil ([this] { return traceLines().size() >= 2; }, 5000));
     trace.reset();
 
-    // A timer is pending again after the snapshot; let it fire on a destroyed trace.
+    // Had the periodic line stayed scheduled, it would come within this time.
     lyrax::test::pumpMessages (AraTransportDiagnostics::snapshotIntervalMilliseconds + 300);
 
     const auto lines = traceLines();
@@ -339,6 +344,30 @@ TEST_F (AraTransportDiagnosticsTest, WritesASnapshotEverySecondAndNothingAfterDe
     for (int i = 1; i < lines.size() - 1; ++i)
         EXPECT_EQ (lines[i]["event"].toString(), "snapshot");
     EXPECT_EQ (lines.getLast()["event"].toString(), "destroyed");
+}
+
+// Hosts destroy processors on their own threads while the message thread runs timers:
+// the periodic line is stopped with the trace, and nothing follows "destroyed".
+TEST_F (AraTransportDiagnosticsTest, ATraceDestroyedOnTheHostsThreadStopsItsPeriodicLine)
+{
+    auto trace = std::make_unique<AraTransportDiagnostics>();
+    trace->start (&dummyProcessor);
+    ASSERT_TRUE (lyrax::test::pumpUntil ([this] { return traceLines().size() >= 2; }, 5000));
+
+    std::atomic<bool> destroyed { false };
+    std::thread host ([&] {
+        trace.reset();
+        destroyed = true;
+    });
+    ASSERT_TRUE (lyrax::test::pumpUntil ([&] { return destroyed.load(); }, 5000));
+    host.join();
+    lyrax::test::pumpMessages (AraTransportDiagnostics::snapshotIntervalMilliseconds + 300);
+
+    const auto lines = traceLines();
+    ASSERT_GE (lines.size(), 3);
+    EXPECT_EQ (lines.getLast()["event"].toString(), "destroyed");
+    for (int i = 1; i < lines.size() - 1; ++i)
+        EXPECT_EQ (lines[i]["event"].toString(), "snapshot");
 }
 
 TEST_F (AraTransportDiagnosticsTest, AFileThatCannotBeOpenedIsReportedOnceAndTheTraceStaysSilent)
