@@ -13,7 +13,10 @@
 namespace lyrax::MidiFileWriter
 {
 /** Writes the file; on failure logs one sentence and returns the reason. Ticks per
-    quarter note must lie within 1 .. 32767 (the 15 bits of the header's division). */
+    quarter note must lie within 1 .. 32767 (the 15 bits of the header's division).
+    Timestamps are ticks; those before 0 are written at 0. A track whose ticks the file
+    cannot hold (beyond the range of an int, more than 2^28 - 1 after the previous event,
+    or not a number) is refused and nothing is written. */
 juce::Result write (const juce::File& target, const juce::MidiMessageSequence& metaTrack,
                     const juce::MidiMessageSequence& notesTrack, int ticksPerQuarterNote);
 } // namespace lyrax::MidiFileWriter

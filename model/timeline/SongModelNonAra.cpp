@@ -21,9 +21,21 @@ constexpr double sameInstantSeconds = 1e-6;
 constexpr double sameTempoBpm = 0.01;
 constexpr double sameBarStartQuarters = 1e-6;
 
+// The ranges of a sane transport. Hosts keep tempi between a few and 999 BPM; no session
+// reaches four months (1e7 s) or 1e8 quarter notes. A snapshot outside them comes from a
+// damaged host or saved state; within them every time, quarter position and tick this
+// model derives stays far inside the range of a double's integers and of int64_t.
+constexpr double slowestBpm = 1.0;
+constexpr double fastestBpm = 1000.0;
+constexpr double largestSeconds = 1e7;
+constexpr double largestQuarters = 1e8;
+
+// Ticks are kept within ±2^61, so that the difference of two never overflows int64_t.
+constexpr double largestTicks = 2305843009213693952.0;
+
 double usableBpm (double bpm)
 {
-    return std::isfinite (bpm) && bpm > 0.0 ? bpm : defaultBpm;
+    return bpm >= slowestBpm && bpm <= fastestBpm ? bpm : defaultBpm;
 }
 
 int32_t usableNumerator (int32_t numerator)
@@ -42,9 +54,10 @@ int32_t usableBarNumber (int32_t barNumber)
     return std::min (barNumber, SongModelNonAra::largestBarNumber);
 }
 
-bool hasFiniteTimes (const TransportSnapshot& s)
+bool hasSaneTimes (const TransportSnapshot& s)
 {
-    return std::isfinite (s.timeSeconds) && std::isfinite (s.ppqPosition) && std::isfinite (s.ppqBarStart);
+    return std::abs (s.timeSeconds) <= largestSeconds && std::abs (s.ppqPosition) <= largestQuarters
+           && std::abs (s.ppqBarStart) <= largestQuarters;
 }
 
 /** Where the bar that holds the snapshot's block starts, in seconds. */
@@ -118,7 +131,7 @@ void SongModelNonAra::SetCapturedTransportEvents (const std::vector<TransportSna
         return;
 
     for (const auto& e : events)
-        if (hasFiniteTimes (e)) // a damaged time would break the ordering every map relies on
+        if (hasSaneTimes (e)) // a damaged time would break the ordering every map relies on
             m_snapshots.push_back (e);
 
     sortAndCollapseSameInstants (m_snapshots, [] (const TransportSnapshot& s) { return s.timeSeconds; });
@@ -139,7 +152,7 @@ void SongModelNonAra::RestoreState (std::vector<TransportSnapshot> snapshots, st
                                     KeySignature defaultKeySignature, int32_t ticksPerQuarterNote)
 {
     snapshots.erase (std::remove_if (snapshots.begin(), snapshots.end(),
-                                     [] (const TransportSnapshot& s) { return ! hasFiniteTimes (s); }),
+                                     [] (const TransportSnapshot& s) { return ! hasSaneTimes (s); }),
                      snapshots.end());
 
     m_snapshots = std::move (snapshots);
@@ -445,7 +458,11 @@ const SongDataModel::KeySignature& SongModelNonAra::GetKeySignatureAtTime (doubl
 //==============================================================================
 int64_t SongModelNonAra::secondsToTicks (double seconds) const
 {
-    return std::llround (computeBeatsFromTime (seconds) * m_ticksPerQuarterNote);
+    // The maps stay in range, but a note's time comes from the caller: saturate. A time
+    // that is not a number lands beyond the end, where the MIDI writer refuses it.
+    const auto ticks = computeBeatsFromTime (seconds) * m_ticksPerQuarterNote;
+    return std::isnan (ticks) ? static_cast<int64_t> (largestTicks)
+                              : std::llround (std::clamp (ticks, -largestTicks, largestTicks));
 }
 
 void SongModelNonAra::buildMidiTempoAndTimeSigMeta (juce::MidiMessageSequence& metaTrack, int64_t startTick) const

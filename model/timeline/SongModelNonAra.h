@@ -11,10 +11,13 @@
     120 BPM in 4/4 from time 0.
 
     A tempo or meter takes effect at the start of the bar that holds the block where it
-    was seen. Values that cannot be used are replaced where they are read: a tempo that is
-    not positive or not finite counts as 120, a numerator outside 1 .. 64 or a denominator
-    that is not a power of two up to 64 counts as 4, and bar numbers are limited to
-    largestBarNumber, so a damaged snapshot cannot make the bar map grow without bound.
+    was seen. Values that cannot be used are replaced where they are read: a tempo outside
+    1 .. 1000 BPM (or not a number) counts as 120, a numerator outside 1 .. 64 or a
+    denominator that is not a power of two up to 64 counts as 4, and bar numbers are
+    limited to largestBarNumber, so a damaged snapshot cannot make the bar map grow
+    without bound. A snapshot whose time lies beyond 1e7 s, or whose position or bar start
+    lies beyond 1e8 quarter notes (or is not a number), is left out when it is captured or
+    restored: every time and tick derived from the rest stays in range.
 
     Message thread only. The lookups cache the last index they found, so even the const
     queries must not run on two threads at once.
@@ -55,7 +58,7 @@ public:
     //==============================================================================
     /** Merges the snapshots of a capture: sorts by time, keeps one per microsecond (the
         later wins), rebuilds the maps and tells listeners onBeatsChanged. Snapshots whose
-        time or musical position is not finite are left out. An empty list changes nothing. */
+        time or musical position is out of range are left out. An empty list changes nothing. */
     void SetCapturedTransportEvents (const std::vector<TransportSnapshot>& events);
 
     /** Rebuilds the tempo segments, meter segments and bar map, then tells every listener

@@ -335,3 +335,62 @@ TEST (MidiWriting, RefusesAResolutionTheHeaderCannotHold)
     EXPECT_FALSE (file.exists());
     EXPECT_TRUE (lyrax::MidiFileWriter::write (file, {}, {}, 32767).wasOk());
 }
+
+// Found by fuzzing: extreme times overflowed the 64-bit ticks, and ticks beyond 32 bits
+// reached JUCE's writer. Ticks saturate, and the writer refuses what a file cannot hold.
+TEST (MidiWriting, RefusesTimesBeyondWhatTheFileCanHoldAndWritesNothing)
+{
+    lyrax::test::ScopedTemporaryFolder folder;
+    const auto file = folder.getChildFile ("far.mid");
+
+    struct Case
+    {
+        const char* what;
+        double noteSeconds, start;
+    };
+
+    for (const auto& c : { Case { "a note at 1e300 s", 1e300, 0.0 },
+                           Case { "an export from -1e300 s", 1.0, -1e300 },
+                           Case { "a note at an infinite time", std::numeric_limits<double>::infinity(), 0.0 },
+                           Case { "a note at a time that is not a number", std::numeric_limits<double>::quiet_NaN(), 0.0 },
+                           Case { "a note past 2^31 ticks", 1.2e6, 0.0 } })
+    {
+        SongModelNonAra song; // 120 BPM: 1920 ticks a second
+        juce::MidiMessageSequence notes;
+        notes.addEvent (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100), c.noteSeconds);
+        EXPECT_FALSE (song.WriteMidiWithMeta (file, notes, c.start, 0.0, {})) << c.what;
+        EXPECT_FALSE (file.exists()) << c.what;
+    }
+
+    juce::MidiMessageSequence meta;
+    meta.addEvent (lyrax::MidiMetaEvents::timeSignature (4, 4), 0.0);
+    meta.addEvent (lyrax::MidiMetaEvents::timeSignature (3, 4), 0x0fffffff + 1.0);
+    EXPECT_EQ (lyrax::MidiFileWriter::write (file, meta, {}, 960).getErrorMessage(),
+               "Could not write the MIDI file " + file.getFullPathName().quoted()
+                   + ": its events reach beyond the longest time a MIDI file can hold.")
+        << "a step longer than the file's 28-bit delta times";
+    EXPECT_FALSE (file.exists());
+}
+
+// JUCE's writer measures each delta from the previous tick, even a negative one: a note
+// before the export range would push every later note back.
+TEST (MidiWriting, NotesBeforeTheExportRangeAreWrittenAtItsStart)
+{
+    lyrax::test::ScopedTemporaryFolder folder;
+    const auto file = folder.getChildFile ("early.mid");
+
+    SongModelNonAra song;
+    juce::MidiMessageSequence notes;
+    notes.addEvent (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100), 0.5);
+    notes.addEvent (juce::MidiMessage::noteOn (10, 38, (juce::uint8) 100), 1.5);
+    ASSERT_TRUE (song.WriteMidiWithMeta (file, notes, 1.0, 2.0, {}));
+
+    juce::FileInputStream in (file);
+    juce::MidiFile readBack;
+    ASSERT_TRUE (readBack.readFrom (in));
+    const auto* track = readBack.getTrack (1);
+    ASSERT_NE (track, nullptr);
+    ASSERT_GE (track->getNumEvents(), 2);
+    EXPECT_EQ (track->getEventPointer (0)->message.getTimeStamp(), 0.0);
+    EXPECT_EQ (track->getEventPointer (1)->message.getTimeStamp(), 960.0);
+}

@@ -202,6 +202,11 @@ TEST (SongModelNonAra, ReplacesUnusableValuesWhereTheyAreRead)
         { std::numeric_limits<double>::infinity(), 64, 3, 120.0, 64, 4 },
         { 90.0, -7, 128, 90.0, 4, 4 },
         { 140.0, 7, 1, 140.0, 7, 1 },
+        { 1e300, 4, 4, 120.0, 4, 4 },
+        { 1000.0, 4, 4, 1000.0, 4, 4 },
+        { 1000.5, 4, 4, 120.0, 4, 4 },
+        { 1.0, 4, 4, 1.0, 4, 4 },
+        { 0.5, 4, 4, 120.0, 4, 4 },
     };
     for (const auto& c : cases)
     {
@@ -237,6 +242,31 @@ TEST (SongModelNonAra, DamagedSnapshotsCannotGrowTheBarMapWithoutBound)
     negative.SetCapturedTransportEvents ({ makeSnapshot (10.0, 0.0, 0.0, 120.0, 4, 4, -3) });
     ASSERT_EQ (negative.GetBarMap().size(), 2u);
     EXPECT_DOUBLE_EQ (negative.GetBarMap()[0].startSeconds, 10.0);
+}
+
+// Found by fuzzing the restore: finite but extreme snapshot values overflowed the ticks
+// derived from them. Each damaged snapshot is left out; the good one is kept.
+TEST (SongModelNonAra, RestoreLeavesOutSnapshotsBeyondASaneTransport)
+{
+    struct Case
+    {
+        const char* what;
+        TransportSnapshot damaged;
+    };
+
+    const auto good = makeSnapshot (2.0, 4.0, 4.0, 100.0, 4, 4, 2);
+    for (const auto& c : { Case { "bar start of 9.2e18", makeSnapshot (0.0, 0.0, 9.2e18, 120.0, 4, 4, 1) },
+                           Case { "time of 1e300", makeSnapshot (1e300, 0.0, 0.0, 120.0, 4, 4, 1) },
+                           Case { "position of -1e300", makeSnapshot (0.0, -1e300, 0.0, 120.0, 4, 4, 1) },
+                           Case { "time past four months", makeSnapshot (1.0000001e7, 0.0, 0.0, 120.0, 4, 4, 1) },
+                           Case { "position past 1e8 quarters", makeSnapshot (0.0, 1.0000001e8, 1e8, 120.0, 4, 4, 1) } })
+    {
+        SongModelNonAra song;
+        song.RestoreState ({ c.damaged, good }, {}, SongDataModel::DefaultKeySignature(), 960);
+        ASSERT_EQ (song.GetSnapshots().size(), 1u) << c.what;
+        EXPECT_EQ (song.GetSnapshots()[0].bpm, 100.0) << c.what;
+        EXPECT_EQ (song.GetBarMap().size(), 3u) << c.what;
+    }
 }
 
 TEST (SongModelNonAra, CachedLookupsAnswerAsFreshOnesInAnyOrder)
