@@ -7,9 +7,9 @@ namespace
 constexpr float readingShare = 0.1f; // the algorithm reports 0.1 once everything is read
 }
 
-AudioFileAnalysisCallbacks::AudioFileAnalysisCallbacks (juce::AudioFormatReader& readerToUse,
+AudioFileAnalysisCallbacks::AudioFileAnalysisCallbacks (const AudioFileInput& inputToUse,
                                                         std::function<void (float)> progressFunction)
-    : reader (readerToUse),
+    : input (inputToUse),
       onProgress (std::move (progressFunction))
 {
 }
@@ -34,11 +34,10 @@ bool AudioFileAnalysisCallbacks::readAudioSamples (juce::int64 startSample, juce
     if (startSample < 0 || numSamples < 0 || numSamples > std::numeric_limits<int>::max())
         return false;
 
-    const auto ok = reader.read (reinterpret_cast<float* const*> (channelBuffers), static_cast<int> (reader.numChannels),
-                                 startSample, static_cast<int> (numSamples));
+    const auto ok = input.read (startSample, static_cast<int> (numSamples), reinterpret_cast<float* const*> (channelBuffers));
 
-    if (ok && reader.lengthInSamples > 0)
-        onProgress (readingShare * static_cast<float> (startSample + numSamples) / static_cast<float> (reader.lengthInSamples));
+    if (ok)
+        onProgress (readingShare * static_cast<float> (startSample + numSamples) / static_cast<float> (input.getLengthInSamples()));
 
     return ok;
 }

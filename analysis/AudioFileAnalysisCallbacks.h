@@ -1,8 +1,7 @@
 #pragma once
 
+#include "analysis/AudioFileInput.h"
 #include "analysis/LyraxAnalysisCallbacks.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
 
@@ -12,8 +11,8 @@ class AudioFileAnalysisCallbacks : public LyraxAnalysisCallbacks
 {
 public:
     /** `onProgress` receives the overall fraction done, 0 to 1; reading the audio counts
-        as the first tenth. The reader must outlive the callbacks. */
-    AudioFileAnalysisCallbacks (juce::AudioFormatReader& reader, std::function<void (float)> onProgress);
+        as the first tenth. The input must outlive the callbacks. */
+    AudioFileAnalysisCallbacks (const AudioFileInput& input, std::function<void (float)> onProgress);
 
     void notifyAnalysisProgressStarted() override;
     void notifyAnalysisProgressUpdated (float fraction) override;
@@ -22,6 +21,6 @@ public:
     bool shouldCancel() const override;
 
 private:
-    juce::AudioFormatReader& reader;
+    const AudioFileInput& input;
     std::function<void (float)> onProgress;
 };

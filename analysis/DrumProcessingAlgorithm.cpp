@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace
@@ -181,51 +182,81 @@ std::shared_ptr<AAudioToPitch::OutputResults> DrumProcessingAlgorithm::ComputeMi
     return results;
 }
 
-std::shared_ptr<AAudioToPitch::OutputResults> DrumProcessingAlgorithm::transcribe (LyraxAnalysisCallbacks& callbacks,
-                                                                                   juce::int64 startSample,
-                                                                                   juce::int64 numSamples,
-                                                                                   double sampleRate,
-                                                                                   unsigned int numChannels)
+bool DrumProcessingAlgorithm::prepareSignal (LyraxAnalysisCallbacks& callbacks, juce::int64 startSample,
+                                             juce::int64 numSamples, double sampleRate, unsigned int numChannels,
+                                             std::vector<float>& signal)
 {
     if (numSamples > kLargestRange)
     {
         log ("Drum analysis skipped: audio is too long (" + juce::String (numSamples) + " samples)");
-        return {};
+        return false;
+    }
+
+    if (const auto checked = LyraxAlgoHelpers::checkAudioFormat (sampleRate, numChannels); checked.failed())
+    {
+        log ("Drum analysis skipped: " + checked.getErrorMessage());
+        return false;
     }
 
     const bool needsResampling = sampleRate != DrumModel::kSampleRate;
     const auto rangeLength = static_cast<size_t> (numSamples);
+    std::unique_ptr<SimpleSpeexResampler> resampler;
 
-    std::vector<float> signal;
+    if (needsResampling)
+    {
+        // The same guard for the length the model will see: a low rate multiplies it.
+        resampler = std::make_unique<SimpleSpeexResampler> (sampleRate, DrumModel::kSampleRate);
+
+        if (const auto resampledLength = resampler->getOutputLength (rangeLength);
+            resampledLength > static_cast<size_t> (kLargestRange))
+        {
+            log ("Drum analysis skipped: audio is too long (" + juce::String ((juce::int64) resampledLength)
+                 + " samples at 44100 Hz)");
+            return false;
+        }
+    }
+
+    signal.clear();
     signal.reserve (needsResampling ? rangeLength : paddedLength (rangeLength));
     signal.resize (rangeLength);
 
     if (LyraxAlgoHelpers::readMixedToMono (callbacks, startSample, numSamples, numChannels,
                                            1.0f / static_cast<float> (numChannels), signal.data())
         != numSamples)
-        return {};
+        return false;
 
     callbacks.notifyAnalysisProgressUpdated (kProgressRead);
 
-    if (needsResampling)
+    if (resampler != nullptr)
     {
-        SimpleSpeexResampler resampler (sampleRate, DrumModel::kSampleRate);
         std::vector<float> resampled;
-        resampled.reserve (paddedLength (resampler.getOutputLength (signal.size())));
-        resampler.process (signal.data(), signal.size(), resampled);
+        resampled.reserve (paddedLength (resampler->getOutputLength (signal.size())));
+        resampler->process (signal.data(), signal.size(), resampled);
         signal = std::move (resampled);
     }
 
     callbacks.notifyAnalysisProgressUpdated (kProgressResampled);
 
     if (signal.size() < kShortestSignal)
-        return {};
-
-    auto results = std::make_shared<AAudioToPitch::OutputResults>();
+        return false;
 
     DrumSignalConditioning::applyGate (signal.data(), signal.size());
     DrumSignalConditioning::normaliseLoudness (signal.data(), signal.size());
+    return true;
+}
 
+std::shared_ptr<AAudioToPitch::OutputResults> DrumProcessingAlgorithm::transcribe (LyraxAnalysisCallbacks& callbacks,
+                                                                                   juce::int64 startSample,
+                                                                                   juce::int64 numSamples,
+                                                                                   double sampleRate,
+                                                                                   unsigned int numChannels)
+{
+    std::vector<float> signal;
+
+    if (! prepareSignal (callbacks, startSample, numSamples, sampleRate, numChannels, signal))
+        return {};
+
+    auto results = std::make_shared<AAudioToPitch::OutputResults>();
     const auto clipLengthSecs = static_cast<double> (signal.size()) / DrumModel::kSampleRate;
     signal.resize (paddedLength (signal.size()), 0.0f);
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 /** The drum transcriber: reads a range of a clip's audio through the task, mixes it to
     mono, resamples it to 44100 Hz, gates and normalises it, runs the drum network once
@@ -57,6 +58,15 @@ public:
                                                                unsigned int numChannels,
                                                                const InstrumentProfile* profile,
                                                                bool flag) override;
+
+    /** The steps before the network, on the task's thread: checks the range's length,
+        sample rate and channel count (LyraxAlgoHelpers::checkAudioFormat) and the length
+        it will have at 44100 Hz, logging why it refuses one; reads the range mixed to
+        mono, resamples it and reports 0.1 and 0.2; then gates and normalises it. False,
+        with `signal` unusable, when the range is refused, a read fails or the signal is
+        shorter than kShortestSignal. */
+    static bool prepareSignal (LyraxAnalysisCallbacks& callbacks, juce::int64 startSample, juce::int64 numSamples,
+                               double sampleRate, unsigned int numChannels, std::vector<float>& signal);
 
 private:
     std::shared_ptr<AAudioToPitch::OutputResults> transcribe (LyraxAnalysisCallbacks& callbacks,

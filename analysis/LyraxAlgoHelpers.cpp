@@ -1,11 +1,33 @@
 #include "analysis/LyraxAlgoHelpers.h"
 
 #include <algorithm>
+#include <cmath>
+
+juce::Result LyraxAlgoHelpers::checkAudioFormat (double sampleRate, unsigned int numChannels)
+{
+    if (! (sampleRate >= kLowestSampleRate && sampleRate <= kHighestSampleRate))
+    {
+        const bool whole = std::abs (sampleRate) < 1e15 && sampleRate == std::floor (sampleRate);
+        const auto rate = whole ? juce::String (static_cast<juce::int64> (sampleRate)) : juce::String (sampleRate);
+        return juce::Result::fail ("its sample rate of " + rate + " Hz is outside the "
+                                   + juce::String (static_cast<int> (kLowestSampleRate)) + " to "
+                                   + juce::String (static_cast<int> (kHighestSampleRate)) + " Hz that the analysis reads.");
+    }
+
+    if (numChannels == 0 || numChannels > kMostChannels)
+        return juce::Result::fail ("it has " + juce::String (numChannels) + " channels; the analysis reads 1 to "
+                                   + juce::String (kMostChannels) + ".");
+
+    return juce::Result::ok();
+}
 
 juce::int64 LyraxAlgoHelpers::readMixedToMono (LyraxAnalysisCallbacks& callbacks, juce::int64 startSample,
                                                juce::int64 numSamples, unsigned int numChannels, float channelGain,
                                                float* mono)
 {
+    if (numChannels > kMostChannels)
+        return 0;
+
     std::vector<std::vector<float>> buffers (numChannels, std::vector<float> (kReadChunkFrames, 0.0f));
     std::vector<void*> pointers;
     for (auto& buffer : buffers)

@@ -170,8 +170,9 @@ int classOfNote (int midiNote)
 
 bool transcribe (juce::AudioFormatManager& formats, const juce::File& wav, std::vector<Hit>& hits)
 {
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
-    if (reader == nullptr)
+    juce::String problem;
+    const auto audio = AudioFileInput::open (formats, wav, problem);
+    if (audio == nullptr)
         return false;
 
     auto algorithm = LyraxProcessingAlgorithmFactory::Create ({}, {}, defaultSensitivity,
@@ -179,9 +180,9 @@ bool transcribe (juce::AudioFormatManager& formats, const juce::File& wav, std::
     if (algorithm == nullptr || ! algorithm->LoadModel ("derod"))
         return false;
 
-    AudioFileAnalysisCallbacks callbacks (*reader, [] (float) {});
-    const auto results = algorithm->ComputeMidi (&callbacks, 0, reader->lengthInSamples, reader->sampleRate,
-                                                 reader->numChannels, nullptr, true);
+    AudioFileAnalysisCallbacks callbacks (*audio, [] (float) {});
+    const auto results = algorithm->ComputeMidi (&callbacks, 0, audio->getLengthInSamples(), audio->getSampleRate(),
+                                                 audio->getNumChannels(), nullptr, true);
     if (results == nullptr || results->notes == nullptr)
         return false;
 

@@ -236,6 +236,44 @@ TEST (DrumProcessingAlgorithm, SkipsARangeTooLongToAnalyse)
     EXPECT_EQ (callbacks.completed, 1);
 }
 
+// Found with damaged audio files: a header's sample rate or channel count, or the length
+// a low rate resamples to, would cost gigabytes. Refused before anything is read.
+TEST (DrumProcessingAlgorithm, SkipsRatesChannelCountsAndResampledLengthsBeyondTheAnalysisLimits)
+{
+    const FixtureModel valid ("valid.onnx");
+    const auto algorithm = makeLoaded (valid);
+
+    struct Case
+    {
+        juce::int64 count;
+        double rate;
+        unsigned int channels;
+        const char* logged;
+    };
+
+    for (const auto& c : { Case { 4096, 1.0, 1, "Drum analysis skipped: its sample rate of 1 Hz is outside the 8000 to 384000 Hz that the analysis reads." },
+                           Case { 4096, 7999.5, 1, "Drum analysis skipped: its sample rate of 7999.5 Hz is outside the 8000 to 384000 Hz that the analysis reads." },
+                           Case { 4096, 384001.0, 2, "Drum analysis skipped: its sample rate of 384001 Hz is outside the 8000 to 384000 Hz that the analysis reads." },
+                           Case { 4096, 44100.0, 65, "Drum analysis skipped: it has 65 channels; the analysis reads 1 to 64." },
+                           Case { 4096, 44100.0, 65535, "Drum analysis skipped: it has 65535 channels; the analysis reads 1 to 64." },
+                           Case { 50000000, 8000.0, 1, "Drum analysis skipped: audio is too long (275625000 samples at 44100 Hz)" } })
+    {
+        auto callbacks = FakeAnalysisCallbacks::silence (1, 0);
+        const ScopedLogCapture log;
+        EXPECT_EQ (algorithm->ComputeMidi (&callbacks, 0, c.count, c.rate, c.channels, nullptr, false), nullptr);
+        EXPECT_EQ (log.lines(), juce::StringArray (c.logged));
+        EXPECT_TRUE (callbacks.reads.empty()) << c.logged;
+        EXPECT_EQ (callbacks.completed, 1);
+    }
+
+    // The limits themselves are analysed.
+    for (const auto& [rate, channels] : { std::pair { 8000.0, 1u }, std::pair { 384000.0, 64u } })
+    {
+        auto callbacks = FakeAnalysisCallbacks::silence (channels, static_cast<size_t> (rate / 4));
+        EXPECT_NE (compute (*algorithm, callbacks, rate), nullptr) << rate;
+    }
+}
+
 TEST (DrumProcessingAlgorithm, AFailedReadEndsTheAnalysisWithoutAResult)
 {
     const FixtureModel valid ("valid.onnx");

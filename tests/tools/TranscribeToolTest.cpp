@@ -138,6 +138,50 @@ TEST_F (TranscribeTool, RejectsInputItCannotRead)
     EXPECT_FALSE (output.exists());
 }
 
+// Found with hand-made damaged files: headers that promise a sample rate, channel count
+// or length that would cost minutes and gigabytes. Refused in one line, or transcribed
+// within the audio they really hold.
+TEST_F (TranscribeTool, DamagedHeadersAreRefusedInOneLineOrBoundedByWhatTheFileHolds)
+{
+    const auto output = folder.getChildFile ("out.mid");
+    const auto damaged = [] (const char* name) { return lyrax::test::testDataFile (juce::String ("damaged/audio_read/") + name).getFullPathName(); };
+
+    for (const auto* name : { "rate_1.wav", "flac_rate_1.flac" })
+        expectOneErrorLine ({ damaged (name), output.getFullPathName() }, "its sample rate of 1 Hz is outside the 8000 to 384000 Hz that the analysis reads.");
+
+    for (const auto* name : { "aiff_32513ch_4Mframes_hang.aiff", "aiff_65535ch_bad_alloc.aiff" })
+        expectOneErrorLine ({ damaged (name), output.getFullPathName() }, "channels; the analysis reads 1 to 64.");
+
+    EXPECT_FALSE (output.exists());
+
+    for (const auto* name : { "declared_2p28m1_frames_16bit.wav", "declared_2p28m1_frames_8bit_48k.wav",
+                              "aiff_frames_2p28m1.aiff", "flac_total_samples_2p28m1.flac" })
+    {
+        const auto run = runTool ({ damaged (name), output.getFullPathName() });
+        ASSERT_FALSE (run.lines.isEmpty()) << name;
+
+        if (run.exitCode == 0)
+        {
+            // "<name>: <seconds> s at <rate> Hz, ..." of the audio the file holds.
+            auto found = false;
+            for (const auto& line : run.lines)
+                if (line.startsWith (juce::String (name) + ": "))
+                {
+                    found = true;
+                    EXPECT_LT (line.fromFirstOccurrenceOf (": ", false, false).getDoubleValue(), 10.0) << line;
+                }
+            EXPECT_TRUE (found) << run.lines.joinIntoString ("\n");
+        }
+        else
+        {
+            EXPECT_EQ (run.exitCode, 1) << name;
+            EXPECT_EQ (run.lines.size(), 1) << run.lines.joinIntoString ("\n");
+        }
+
+        output.deleteFile();
+    }
+}
+
 TEST_F (TranscribeTool, RejectsAnOutputItCannotWriteBeforeTranscribing)
 {
     const auto input = folder.getChildFile ("quiet.wav");

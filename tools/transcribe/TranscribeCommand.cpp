@@ -10,6 +10,7 @@
 #include <iomanip>
 #include <map>
 #include <ostream>
+#include <set>
 
 namespace
 {
@@ -19,7 +20,9 @@ constexpr float defaultSensitivity = 0.5f;    // a new track's sensitivity
 constexpr double longRecordingSeconds = 30.0; // progress is shown from this length on
 constexpr double noteLengthSeconds = 0.01;    // drum hits last one frame; never less than this
 
-/** Library log lines go to the error stream, marked with the program's name. */
+/** Library log lines go to the error stream, marked with the program's name. JUCE's
+    audio readers may fail the same assertion on every chunk of a damaged file: each
+    assertion is shown once. */
 class ErrorStreamLogger : public juce::Logger
 {
 public:
@@ -30,10 +33,17 @@ public:
     }
     ~ErrorStreamLogger() override { juce::Logger::setCurrentLogger (nullptr); }
 
-    void logMessage (const juce::String& message) override { err << programName << ": " << message << std::endl; }
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("JUCE Assertion failure") && ! assertionsShown.insert (message).second)
+            return;
+
+        err << programName << ": " << message << std::endl;
+    }
 
 private:
     std::ostream& err;
+    std::set<juce::String> assertionsShown;
 };
 
 juce::uint8 midiVelocity (float velocity)
@@ -118,13 +128,11 @@ int TranscribeCommand::run (const juce::StringArray& arguments)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+    juce::String problem;
+    const auto audio = AudioFileInput::open (formats, input, problem);
 
-    if (reader == nullptr)
-        return fail ("cannot read " + input.getFullPathName().quoted() + ": not a WAV, AIFF or FLAC file, or damaged.");
-
-    if (reader->lengthInSamples <= 0 || reader->numChannels == 0 || ! (reader->sampleRate > 0.0))
-        return fail (input.getFullPathName().quoted() + " holds no audio.");
+    if (audio == nullptr)
+        return fail ("cannot read " + input.getFullPathName().quoted() + ": " + problem);
 
     if (output.isDirectory())
         return fail ("cannot write " + output.getFullPathName().quoted() + ": it is a folder.");
@@ -135,7 +143,7 @@ int TranscribeCommand::run (const juce::StringArray& arguments)
     if (! output.getParentDirectory().hasWriteAccess())
         return fail ("cannot write " + output.getFullPathName().quoted() + ": its folder is not writable.");
 
-    const auto seconds = static_cast<double> (reader->lengthInSamples) / reader->sampleRate;
+    const auto seconds = static_cast<double> (audio->getLengthInSamples()) / audio->getSampleRate();
     showsProgress = seconds >= longRecordingSeconds;
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
 
@@ -146,12 +154,12 @@ int TranscribeCommand::run (const juce::StringArray& arguments)
         return fail ("the drum model could not be loaded.");
 
     std::shared_ptr<AAudioToPitch::OutputResults> results;
-    AudioFileAnalysisCallbacks callbacks (*reader, [this] (float fraction) { showProgress (fraction); });
+    AudioFileAnalysisCallbacks callbacks (*audio, [this] (float fraction) { showProgress (fraction); });
 
     try
     {
-        results = algorithm->ComputeMidi (&callbacks, 0, reader->lengthInSamples, reader->sampleRate,
-                                          reader->numChannels, nullptr, true);
+        results = algorithm->ComputeMidi (&callbacks, 0, audio->getLengthInSamples(), audio->getSampleRate(),
+                                          audio->getNumChannels(), nullptr, true);
     }
     catch (const std::exception& e)
     {
@@ -176,8 +184,8 @@ int TranscribeCommand::run (const juce::StringArray& arguments)
         ++hitsPerNote[note->note];
 
     out << std::fixed << std::setprecision (2);
-    out << input.getFileName() << ": " << seconds << " s at " << juce::String (reader->sampleRate, 0) << " Hz, "
-        << reader->numChannels << (reader->numChannels == 1 ? " channel" : " channels") << std::endl;
+    out << input.getFileName() << ": " << seconds << " s at " << juce::String (audio->getSampleRate(), 0) << " Hz, "
+        << audio->getNumChannels() << (audio->getNumChannels() == 1 ? " channel" : " channels") << std::endl;
     out << "Found " << results->notes->size() << " drum hits in " << elapsedSeconds << " s:" << std::endl;
 
     for (const auto& drumClass : DrumTranscription::kClasses)
