@@ -1,6 +1,9 @@
 #include "model/AppSettings.h"
 
+#include "base/BoundedXml.h"
 #include "model/LyraxDrumThemes.h"
+
+#include <cstring>
 
 AppSettings::AppSettings (juce::File file)
     : settingsFile (std::move (file))
@@ -34,8 +37,45 @@ AppSettings::~AppSettings()
 
 void AppSettings::loadSettings()
 {
-    auto fresh = std::make_unique<juce::PropertiesFile> (settingsFile, LyraxStorage::settingsOptions());
+    auto fresh = readSettingsFile (settingsFile);
     std::swap (properties, fresh);
+}
+
+std::unique_ptr<juce::PropertiesFile> AppSettings::readSettingsFile (const juce::File& file)
+{
+    const auto options = LyraxStorage::settingsOptions();
+
+    if (! file.existsAsFile())
+        return std::make_unique<juce::PropertiesFile> (file, options);
+
+    juce::MemoryBlock data;
+    auto checked = juce::Result::ok();
+
+    if (juce::FileInputStream input (file); input.failedToOpen())
+    {
+        checked = juce::Result::fail ("It cannot be opened.");
+    }
+    else
+    {
+        // One byte past the limit tells a file that is too large.
+        input.readIntoMemoryBlock (data, (ssize_t) largestFileBytes + 1);
+
+        // The two binary forms the properties file also reads begin with these tags.
+        const bool binary = data.getSize() >= 4
+                            && (std::memcmp (data.getData(), "PROP", 4) == 0 || std::memcmp (data.getData(), "CPRP", 4) == 0);
+
+        if (data.getSize() > largestFileBytes)
+            checked = juce::Result::fail ("It is larger than " + juce::File::descriptionOfSizeInBytes ((juce::int64) largestFileBytes) + ".");
+        else if (! binary)
+            checked = lyrax::BoundedXml::check (data.getData(), data.getSize(), largestFileBytes);
+    }
+
+    if (checked.wasOk())
+        return std::make_unique<juce::PropertiesFile> (file, options);
+
+    juce::Logger::writeToLog ("The settings file " + file.getFullPathName() + " is damaged and was not read: "
+                              + checked.getErrorMessage() + " The default settings are used, and the file is left as it is.");
+    return std::make_unique<juce::PropertiesFile> (juce::File(), options);
 }
 
 void AppSettings::fileChanged (const juce::File& file, lyrax::FileSystemWatcher::FileSystemEvent)

@@ -294,6 +294,43 @@ TEST_F (AppSettingsTest, AnUnreadableFileGivesTheDefaultsAndIsReplacedByTheNextS
     EXPECT_EQ (value->getStringAttribute ("val"), "1");
 }
 
+// Files that JUCE's XML parser would read past its buffer on, or loop on for ever, are
+// not given to it: the settings keep their defaults and the file stays as it was.
+TEST_F (AppSettingsTest, ADamagedFileIsLoggedGivesTheDefaultsAndIsLeftAsItIs)
+{
+    const auto damaged = [] (const char* name) {
+        juce::MemoryBlock data;
+        EXPECT_TRUE (lyrax::test::testDataFile (juce::String ("damaged/settings_file/") + name).loadFileAsData (data));
+        return data;
+    };
+    const auto text = [] (const juce::String& xml) { return juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8()); };
+    const juce::String themeValue ("<VALUE name=\"DrumTheme\" val=\"amber-red\"/>");
+
+    for (const auto& contents : { damaged ("juce-xml-hang.settings.xml"),
+                                  damaged ("juce-xml-heap-overflow-skipNextWhiteSpace.settings.xml"),
+                                  text ("<PROPERTIES>" + themeValue + "<?pi?>text</PROPERTIES>"),
+                                  text ("<!DOCTYPE p [<!ENTITY a \"aaaa\">]><PROPERTIES>" + themeValue + "</PROPERTIES>"),
+                                  text ("<PROPERTIES>" + themeValue + juce::String::repeatedString ("<a>", 32) + "</PROPERTIES>"),
+                                  text ("<PROPERTIES>" + themeValue + juce::String::repeatedString (" ", (int) AppSettings::largestFileBytes) + "</PROPERTIES>") })
+    {
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (settingsFile().replaceWithData (contents.getData(), contents.getSize()));
+
+        lyrax::test::ScopedLogCapture log;
+        AppSettings settings (settingsFile());
+        EXPECT_EQ (&settings.GetDrumTheme(), &LyraxDrumThemes::violetHotPink);
+        EXPECT_EQ (settings.properties->getAllProperties().size(), 0);
+        ASSERT_FALSE (log.lines().isEmpty());
+        EXPECT_TRUE (log.lines()[0].startsWith ("The settings file " + settingsFile().getFullPathName() + " is damaged and was not read: "))
+            << log.lines()[0];
+
+        EXPECT_FALSE (settings.StoreAndSave (AppSettings::Keys::reverseMouseWheel, true));
+        juce::MemoryBlock after;
+        ASSERT_TRUE (settingsFile().loadFileAsData (after));
+        EXPECT_EQ (after, contents) << "the damaged file is not overwritten";
+    }
+}
+
 TEST_F (AppSettingsTest, DestructionDoesNotWriteBackValuesAnotherInstanceHasJustReplaced)
 {
     auto stale = std::make_unique<AppSettings> (settingsFile());
