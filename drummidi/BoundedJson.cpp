@@ -1,11 +1,45 @@
 #include "drummidi/BoundedJson.h"
 
+#include <string>
+#include <string_view>
+
 namespace DrumMidi
 {
 namespace
 {
     const char* const tooLargeMessage = "The mapping file is larger than 1 MiB.";
     const char* const tooDeepMessage = "The mapping file is nested deeper than 32 levels.";
+    const char* const numberTooLargeMessage = "The mapping file holds a number too large to read.";
+
+    // The largest value of a 64-bit integer, 2^63 - 1, in decimal.
+    constexpr std::string_view largestInteger ("9223372036854775807");
+
+    // The significant digits (after leading zeros) of the run of digits being read, kept
+    // up to one more than the largest integer has.
+    class DigitRun
+    {
+    public:
+        void add (juce::juce_wchar digit)
+        {
+            if (significant.empty() && digit == '0')
+                return;
+
+            if (significant.size() <= largestInteger.size())
+                significant.push_back (static_cast<char> (digit));
+        }
+
+        // Whether the value is 2^63 or more; then starts a new run.
+        bool endIsBeyondInt64()
+        {
+            const bool beyond = significant.size() > largestInteger.size()
+                                || (significant.size() == largestInteger.size() && significant > largestInteger);
+            significant.clear();
+            return beyond;
+        }
+
+    private:
+        std::string significant;
+    };
 } // namespace
 
 juce::Result BoundedJson::readFile (const juce::File& file, juce::String& text)
@@ -30,21 +64,33 @@ juce::Result BoundedJson::parse (const juce::String& text, juce::var& result)
     if ((juce::int64) text.getNumBytesAsUTF8() > maxBytes)
         return juce::Result::fail (tooLargeMessage);
 
-    if (nestingDepth (text) > maxDepth)
-        return juce::Result::fail (tooDeepMessage);
+    if (auto checked = checkStructure (text); checked.failed())
+        return checked;
 
     return juce::JSON::parse (text, result);
 }
 
-int BoundedJson::nestingDepth (const juce::String& text)
+juce::Result BoundedJson::checkStructure (const juce::String& text)
 {
     int depth = 0;
-    int deepest = 0;
     juce::juce_wchar openQuote = 0; // the quote of the string being read; 0 outside strings
+    DigitRun digits;                // outside strings
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    for (auto p = text.getCharPointer();;)
     {
         const auto c = p.getAndAdvance();
+
+        if (openQuote == 0 && c >= '0' && c <= '9')
+        {
+            digits.add (c);
+            continue;
+        }
+
+        if (digits.endIsBeyondInt64())
+            return juce::Result::fail (numberTooLargeMessage);
+
+        if (c == 0)
+            break;
 
         if (openQuote != 0)
         {
@@ -60,11 +106,8 @@ int BoundedJson::nestingDepth (const juce::String& text)
         }
         else if (c == '{' || c == '[')
         {
-            deepest = juce::jmax (deepest, ++depth);
-
-            // No need to scan further once the limit is passed.
-            if (deepest > maxDepth)
-                break;
+            if (++depth > maxDepth)
+                return juce::Result::fail (tooDeepMessage);
         }
         else if (c == '}' || c == ']')
         {
@@ -72,6 +115,6 @@ int BoundedJson::nestingDepth (const juce::String& text)
         }
     }
 
-    return deepest;
+    return juce::Result::ok();
 }
 } // namespace DrumMidi

@@ -8,8 +8,9 @@ namespace DrumMidi
 
     JUCE's JSON parser recurses once per nesting level and reads whatever it is given,
     so a broken or hostile file could exhaust the stack or stall the message thread.
-    Texts over maxBytes (as UTF-8) or nested deeper than maxDepth are refused before
-    they reach the parser. Any thread.
+    Texts over maxBytes (as UTF-8), nested deeper than maxDepth, or holding a run of
+    digits beyond the range of a 64-bit integer (which the parser accumulates without
+    checking for overflow) are refused before they reach the parser. Any thread.
 */
 class BoundedJson
 {
@@ -24,10 +25,11 @@ public:
         file larger than maxBytes without reading it whole. */
     static juce::Result readFile (const juce::File& file, juce::String& text);
 
-    /** Parses the text with juce::JSON::parse after checking its size and nesting. */
+    /** Parses the text with juce::JSON::parse after checking its size, nesting and numbers. */
     static juce::Result parse (const juce::String& text, juce::var& result);
 
 private:
-    static int nestingDepth (const juce::String& text);
+    /** What the parser must not see: nesting beyond maxDepth or an oversized number. */
+    static juce::Result checkStructure (const juce::String& text);
 };
 } // namespace DrumMidi

@@ -60,4 +60,44 @@ TEST (BoundedJson, RefusesTextsAndFilesOverOneMebibyte)
                "The mapping file is larger than 1 MiB.");
     EXPECT_FALSE (BoundedJson::readFile (folder.getChildFile ("missing.json"), text).wasOk());
 }
+
+// JUCE's parser accumulates the digits of a number in a 64-bit integer without checking:
+// a run of digits worth 2^63 or more overflows there, so it is refused before.
+TEST (BoundedJson, RefusesRunsOfDigitsWorthTwoToTheSixtyThirdOrMore)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+
+    for (const auto& c : { Case { "[9223372036854775807]", true },
+                           Case { "[-9223372036854775807]", true },
+                           Case { "[000000000000000000000000001]", true },
+                           Case { "[1.5e300]", true },
+                           Case { "[\"99999999999999999999\"]", true },
+                           Case { "['99999999999999999999']", true },
+                           Case { "[9223372036854775808]", false },
+                           Case { "[-9223372036854775808]", false },
+                           Case { "[99999999999999999999.5]", false },
+                           Case { "{\"kick\": 1e99999999999999999999}", false } })
+    {
+        juce::var result;
+        const auto parsed = BoundedJson::parse (c.text, result);
+        EXPECT_EQ (parsed.wasOk(), c.accepted) << c.text;
+        if (! c.accepted)
+        {
+            EXPECT_EQ (parsed.getErrorMessage(), "The mapping file holds a number too large to read.") << c.text;
+        }
+    }
+}
+
+TEST (BoundedJson, RefusesThePresetFileWhoseNoteNumberOverflowedTheParser)
+{
+    juce::String text;
+    ASSERT_TRUE (BoundedJson::readFile (lyrax::test::testDataFile ("damaged/mapping_preset/juce-JSON-int64-overflow-via-BoundedJson.bin"), text).wasOk());
+
+    juce::var result;
+    EXPECT_EQ (BoundedJson::parse (text, result).getErrorMessage(), "The mapping file holds a number too large to read.");
+}
 } // namespace DrumMidi
