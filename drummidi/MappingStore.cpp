@@ -104,7 +104,7 @@ juce::Result MappingStore::Reload()
     return status.isEmpty() ? juce::Result::ok() : juce::Result::fail (status);
 }
 
-Mapping MappingStore::GetMappingSnapshot (const std::string& id, juce::StringArray* warnings)
+Mapping MappingStore::GetMappingSnapshot (std::string id, juce::StringArray* warnings)
 {
     auto localStatus = Reload().getErrorMessage();
 

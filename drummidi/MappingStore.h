@@ -83,8 +83,9 @@ public:
 
     /** Reloads, then returns a copy of the mapping with the given id (General MIDI for
         an empty id), or of General MIDI when there is none. Problems are appended to
-        `warnings` (may be null) and logged once per new problem. */
-    Mapping GetMappingSnapshot (const std::string& id, juce::StringArray* warnings);
+        `warnings` (may be null) and logged once per new problem. The id is a copy: the
+        reload replaces the state that an id taken from getState() lives in. */
+    Mapping GetMappingSnapshot (std::string id, juce::StringArray* warnings);
 
     /** The file that saving `mapping` in `presets` would overwrite, if any: another file
         at its target path, or the file of another preset with its name (ignoring case).

@@ -109,6 +109,31 @@ TEST_F (MappingStoreFixture, SnapshotFallsBackToGeneralMidiAndLogsEachNewProblem
     EXPECT_EQ (warnings.size(), 1) << "ids compare exactly";
 }
 
+// The reload inside GetMappingSnapshot replaces the state that an id taken from
+// getState() lives in: the id must still name the preset the caller meant.
+TEST_F (MappingStoreFixture, SnapshotOfAnIdTakenFromTheStateSurvivesTheReloadThatReplacesIt)
+{
+    const std::string kept ("user.a-kit-whose-id-is-longer-than-any-short-string");
+    const std::string gone ("user.b-kit-whose-id-is-longer-than-any-short-string");
+    test::writeTextFile (folder, "Kept.json", test::handWrittenPresetFile (kept, "Kept"));
+    const auto goneFile = test::writeTextFile (folder, "Gone.json", test::handWrittenPresetFile (gone, "Gone"));
+    MappingStore store (folder);
+    const auto indexOf = [&store] (const std::string& id) {
+        const auto ids = test::idsOf (store.getState());
+        return static_cast<size_t> (std::find (ids.begin(), ids.end(), id) - ids.begin());
+    };
+    ASSERT_EQ (store.getState().mappings.size(), 2u);
+
+    EXPECT_EQ (store.GetMappingSnapshot (store.getState().mappings[indexOf (kept)].id, nullptr).name, "Kept");
+
+    ASSERT_TRUE (goneFile.deleteFile());
+    test::writeTextFile (folder, "New.json", test::handWrittenPresetFile ("user.c-kit-whose-id-is-longer-than-any-short-string", "New"));
+    juce::StringArray warnings;
+    const auto snapshot = store.GetMappingSnapshot (store.getState().mappings[indexOf (gone)].id, &warnings);
+    EXPECT_EQ (snapshot.id, "builtin.general-midi");
+    EXPECT_EQ (warnings, juce::StringArray ("Selected drum mapping is unavailable; using General MIDI: " + gone));
+}
+
 TEST_F (MappingStoreFixture, SnapshotCarriesTheLoadStatusBeforeTheFallbackWarning)
 {
     test::writeTextFile (folder, "Bad.json", "[]");
