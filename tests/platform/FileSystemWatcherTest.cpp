@@ -108,8 +108,12 @@ TEST (FileSystemWatcher, ReportsEachKindOfChangeOnTheMessageThread)
     }
 }
 
+// One file per step, so that every step is one batch: the windows of two files open
+// when their first events are read, a moment apart, and may close in different batches.
+// The window is wide enough that a loaded machine still writes each burst inside it.
 TEST (FileSystemWatcher, CoalescesTheChangesOfOneFileWithinTheWindowIntoOneCall)
 {
+    constexpr int window = 500;
     lyrax::test::ScopedTemporaryFolder folder;
     const auto a = folder.getChildFile ("a.txt");
     const auto b = folder.getChildFile ("b.txt");
@@ -117,27 +121,31 @@ TEST (FileSystemWatcher, CoalescesTheChangesOfOneFileWithinTheWindowIntoOneCall)
 
     RecordingListener listener;
     FileSystemWatcher watcher;
-    watcher.coalesceEvents (100);
+    watcher.coalesceEvents (window);
     watcher.addListener (&listener);
     ASSERT_TRUE (watcher.watchFolder (folder.get()).wasOk());
 
+    // Writes to an existing file: one call of the last kind, one folder call.
     for (int i = 0; i < 5; ++i)
-    {
         a.appendText ("x");
-        b.appendText ("y");
-    }
-    ASSERT_TRUE (lyrax::test::pumpUntil ([&] { return listener.calls.size() >= 2; }));
-    settle();
-
-    // One call per file, a single folder call for the batch.
-    EXPECT_EQ (listener.callsFor ("a.txt"), (std::vector<Call> { { "a.txt", FileSystemWatcher::fileUpdated } }));
-    EXPECT_EQ (listener.callsFor ("b.txt"), (std::vector<Call> { { "b.txt", FileSystemWatcher::fileCreated } }));
+    ASSERT_TRUE (lyrax::test::pumpUntil ([&] { return listener.folderCalls == 1; }));
+    lyrax::test::pumpMessages (window + 200);
+    EXPECT_EQ (listener.calls, (std::vector<Call> { { "a.txt", FileSystemWatcher::fileUpdated } }));
     EXPECT_EQ (listener.folderCalls, 1);
+
+    // A file created and written: the writes belong to its creation.
+    for (int i = 0; i < 5; ++i)
+        b.appendText ("y");
+    ASSERT_TRUE (lyrax::test::pumpUntil ([&] { return listener.folderCalls == 2; }));
+    lyrax::test::pumpMessages (window + 200);
+    EXPECT_EQ (listener.callsFor ("b.txt"), (std::vector<Call> { { "b.txt", FileSystemWatcher::fileCreated } }));
+    EXPECT_EQ (listener.folderCalls, 2);
 
     // A change after the window is reported again.
     a.appendText ("z");
-    ASSERT_TRUE (lyrax::test::pumpUntil ([&] { return listener.calls.size() >= 3; }));
+    ASSERT_TRUE (lyrax::test::pumpUntil ([&] { return listener.folderCalls == 3; }));
     EXPECT_EQ (listener.callsFor ("a.txt").size(), 2u);
+    EXPECT_EQ (listener.calls.size(), 3u);
 }
 
 TEST (FileSystemWatcher, DeliversNothingAfterItStopsOrIsDestroyed)

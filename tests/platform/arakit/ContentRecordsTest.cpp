@@ -27,8 +27,10 @@ TEST (ContentNote, TheInvalidNoteHasNoFrequencyAndTheSmallestPitchNumber)
     EXPECT_EQ (invalidContentNote.frequency, 0.0f);
     EXPECT_EQ (invalidContentNote.pitchNumber, -2147483647 - 1);
     EXPECT_EQ (invalidContentNote.volume, 0.0f);
-    EXPECT_EQ (invalidContentNote.startPosition, 0.0);
-    EXPECT_EQ (invalidContentNote.noteDuration, 0.0);
+    // The doubles of a 4-byte packed record may lie off their alignment: they are read
+    // as values, since binding a reference (as EXPECT_EQ does) to one is undefined.
+    EXPECT_EQ (double { invalidContentNote.startPosition }, 0.0);
+    EXPECT_EQ (double { invalidContentNote.noteDuration }, 0.0);
 }
 
 TEST (ContentTypes, KeepTheValuesOfTheInterface)
