@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: test demo bootstrap configure build bench model clean format
+.PHONY: test demo bootstrap configure build bench model clean format fuzz
 
 test: build
 	cd $(BUILD) && xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --timeout 900 -j $(JOBS)
@@ -33,6 +33,13 @@ bench: build
 # (hours of CPU; installs the training-only packages itself). See tools/drum-model/README.md.
 model:
 	tools/drum-model/build
+
+# Builds the fuzz targets of fuzz/ with clang and the sanitizers (installing clang when it
+# is missing) and runs each for FUZZ_SECONDS (default 600). See fuzz/README.md.
+FUZZ_SECONDS ?= 600
+FUZZ_PARALLEL ?= 1
+fuzz:
+	FUZZ_JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash scripts/fuzz
 
 clean:
 	rm -rf $(BUILD)
