@@ -134,6 +134,11 @@ namespace
 
                 for (; end < size; ++end)
                 {
+                    // XML has no '<' inside a tag, not even in a value (JUCE writes "&lt;"),
+                    // and where JUCE's parser meets one it reads on from a point of its own.
+                    if (text[end] == '<')
+                        return juce::Result::fail ("The XML holds a '<' inside a tag.");
+
                     if (quote != 0)
                     {
                         if (text[end] == quote)

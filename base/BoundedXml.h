@@ -14,8 +14,8 @@ namespace lyrax
     document type may define entities that expand without bound, and it recurses once
     per nesting level. So a text is refused unless it is at most `maxBytes` long, valid
     UTF-8 (a byte-order mark allowed) without NUL characters, has no DOCTYPE or other
-    markup declaration, no processing instruction after the root element has begun, and
-    elements nested at most maxDepth levels deep. A refused text is treated by callers
+    markup declaration, no processing instruction after the root element has begun, no
+    '<' inside a tag, and elements nested at most maxDepth levels deep. A refused text is treated by callers
     like XML that does not parse.
 
     Stateless; any thread.

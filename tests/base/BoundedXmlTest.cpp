@@ -36,7 +36,7 @@ TEST (BoundedXml, AcceptsWhatJuceWritesAndTheUsualFormsOfXml)
     for (const auto& text : { root.toString(),
                               juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf<a/>")),
                               juce::String ("<?xml version=\"1.0\"?><?other?><!-- <! <? --><a/>"),
-                              juce::String ("<a x='<b>' y=\"<!DOCTYPE\"><![CDATA[<?pi?> <!DOCTYPE>]]>text</a>"),
+                              juce::String ("<a x='&lt;b>' y=\"a > b\"><![CDATA[<?pi?> <!DOCTYPE>]]>text</a>"),
                               nested (BoundedXml::maxDepth),
                               juce::String ("<a>") + juce::String::repeatedString ("<b/>", 100) + "</a>" })
         EXPECT_TRUE (check (text).wasOk()) << text;
@@ -55,6 +55,8 @@ TEST (BoundedXml, RefusesWhatJucesParserCannotReadSafely)
                            Case { "<a><!ELEMENT a ANY></a>", "The XML holds a document type or another markup declaration." },
                            Case { "<a><?pi?>text</a>", "The XML holds a processing instruction inside its root element." },
                            Case { "<a/><?pi?>", "The XML holds a processing instruction inside its root element." },
+                           Case { "<a x='<b>'/>", "The XML holds a '<' inside a tag." },
+                           Case { "<a><b name<?pi?>text</a>", "The XML holds a '<' inside a tag." },
                            Case { "<a>" + juce::String::repeatedString ("x", (int) limit) + "</a>", "The XML is larger than 4.0 KB." } })
         EXPECT_EQ (check (c.text).getErrorMessage(), c.reason) << c.text;
 }

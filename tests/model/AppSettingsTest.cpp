@@ -308,6 +308,7 @@ TEST_F (AppSettingsTest, ADamagedFileIsLoggedGivesTheDefaultsAndIsLeftAsItIs)
 
     for (const auto& contents : { damaged ("juce-xml-hang.settings.xml"),
                                   damaged ("juce-xml-heap-overflow-skipNextWhiteSpace.settings.xml"),
+                                  damaged ("juce-xml-loop-instruction-inside-a-tag.settings.xml"),
                                   text ("<PROPERTIES>" + themeValue + "<?pi?>text</PROPERTIES>"),
                                   text ("<!DOCTYPE p [<!ENTITY a \"aaaa\">]><PROPERTIES>" + themeValue + "</PROPERTIES>"),
                                   text ("<PROPERTIES>" + themeValue + juce::String::repeatedString ("<a>", 32) + "</PROPERTIES>"),
