@@ -23,7 +23,9 @@ inline void initialiseOnce()
         void logMessage (const juce::String&) override {}
     };
 
-    static Environment environment;
+    // Never destroyed: JUCE may still log an assertion while the program exits.
+    static auto* environment = new Environment();
+    juce::ignoreUnused (environment);
 }
 
 /** A file of the fuzz target's own, in a folder in memory where the machine has one;
