@@ -81,14 +81,50 @@ namespace
         return at + length <= size && std::memcmp (text + at, prefix, length) == 0;
     }
 
-    // The position just past the first `terminator` at or after `at`, or `size` when none.
+    // The position just past the first `terminator` at or after `at`, or 0 when there is
+    // none (no construct ends at the start of a text).
     size_t skipPast (const unsigned char* text, size_t size, size_t at, const char* terminator)
     {
         for (auto i = at; i < size; ++i)
             if (startsWith (text, size, i, terminator))
                 return i + std::strlen (terminator);
 
-        return size;
+        return 0;
+    }
+
+    // The length of the reference at `at` (a '&'): one of the five predefined entities, or
+    // a decimal or hexadecimal character reference to a character other than NUL; 0 for
+    // anything else. JUCE writes nothing else, and reads other forms its own way.
+    size_t referenceLength (const unsigned char* text, size_t size, size_t at)
+    {
+        for (const auto* entity : { "&lt;", "&gt;", "&amp;", "&quot;", "&apos;" })
+            if (startsWith (text, size, at, entity))
+                return std::strlen (entity);
+
+        const bool hexadecimal = startsWith (text, size, at, "&#x");
+        auto i = at + (hexadecimal ? 3 : 2);
+
+        if (! hexadecimal && ! startsWith (text, size, at, "&#"))
+            return 0;
+
+        uint32_t codePoint = 0;
+        const auto firstDigit = i;
+
+        for (; i < size && i - firstDigit < 8; ++i)
+        {
+            const auto c = text[i];
+            const int digit = c >= '0' && c <= '9'                  ? c - '0'
+                              : hexadecimal && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : hexadecimal && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                    : -1;
+            if (digit < 0)
+                break;
+
+            codePoint = codePoint * (hexadecimal ? 16u : 10u) + (uint32_t) digit;
+        }
+
+        const bool valid = i > firstDigit && i < size && text[i] == ';' && codePoint != 0 && codePoint <= 0x10ffff;
+        return valid ? i + 1 - at : 0;
     }
 
     // Walks the markup as JUCE's parser reads it: comments, character data sections,
@@ -100,6 +136,17 @@ namespace
 
         for (size_t i = 0; i < size;)
         {
+            if (text[i] == '&')
+            {
+                const auto length = referenceLength (text, size, i);
+
+                if (length == 0)
+                    return juce::Result::fail ("The XML holds a '&' that begins no character reference.");
+
+                i += length;
+                continue;
+            }
+
             if (text[i] != '<')
             {
                 ++i;
@@ -108,11 +155,13 @@ namespace
 
             if (startsWith (text, size, i, "<!--"))
             {
-                i = skipPast (text, size, i + 4, "-->");
+                if ((i = skipPast (text, size, i + 4, "-->")) == 0)
+                    return juce::Result::fail ("The XML ends inside a comment.");
             }
             else if (startsWith (text, size, i, "<![CDATA["))
             {
-                i = skipPast (text, size, i + 9, "]]>");
+                if ((i = skipPast (text, size, i + 9, "]]>")) == 0)
+                    return juce::Result::fail ("The XML ends inside a character data section.");
             }
             else if (startsWith (text, size, i, "<!"))
             {
@@ -124,7 +173,8 @@ namespace
                 if (rootBegun)
                     return juce::Result::fail ("The XML holds a processing instruction inside its root element.");
 
-                i = skipPast (text, size, i + 2, "?>");
+                if ((i = skipPast (text, size, i + 2, "?>")) == 0)
+                    return juce::Result::fail ("The XML ends inside a processing instruction.");
             }
             else
             {
@@ -138,6 +188,9 @@ namespace
                     // and where JUCE's parser meets one it reads on from a point of its own.
                     if (text[end] == '<')
                         return juce::Result::fail ("The XML holds a '<' inside a tag.");
+
+                    if (text[end] == '&' && referenceLength (text, size, end) == 0)
+                        return juce::Result::fail ("The XML holds a '&' that begins no character reference.");
 
                     if (quote != 0)
                     {

@@ -15,7 +15,9 @@ namespace lyrax
     per nesting level. So a text is refused unless it is at most `maxBytes` long, valid
     UTF-8 (a byte-order mark allowed) without NUL characters, has no DOCTYPE or other
     markup declaration, no processing instruction after the root element has begun, no
-    '<' inside a tag, and elements nested at most maxDepth levels deep. A refused text is treated by callers
+    '<' inside a tag, no '&' but the predefined entities and character references (never
+    to NUL), no comment, character data or instruction left open, and elements nested
+    at most maxDepth levels deep. A refused text is treated by callers
     like XML that does not parse.
 
     Stateless; any thread.

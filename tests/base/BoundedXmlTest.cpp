@@ -30,13 +30,13 @@ juce::String nested (int depth)
 TEST (BoundedXml, AcceptsWhatJuceWritesAndTheUsualFormsOfXml)
 {
     juce::XmlElement root ("STATE");
-    root.setAttribute ("name", juce::String (juce::CharPointer_UTF8 ("Drums <1> & \"2\" \xc3\xbc \xc3\x9f \xe9\xbc\x93 \xf0\x9f\xa5\x81")));
+    root.setAttribute ("name", juce::String (juce::CharPointer_UTF8 ("Drums <1> & \"2\" '3' \xc3\xbc \xc3\x9f \xe9\xbc\x93 \xf0\x9f\xa5\x81\n")));
     root.createNewChildElement ("TRACK")->addTextElement ("a < b");
 
     for (const auto& text : { root.toString(),
                               juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf<a/>")),
                               juce::String ("<?xml version=\"1.0\"?><?other?><!-- <! <? --><a/>"),
-                              juce::String ("<a x='&lt;b>' y=\"a > b\"><![CDATA[<?pi?> <!DOCTYPE>]]>text</a>"),
+                              juce::String ("<a x='&lt;b>' y=\"a > b &#38; &#x1F941;\"><![CDATA[<?pi?> <!DOCTYPE> &]]>text &amp; &apos;</a>"),
                               nested (BoundedXml::maxDepth),
                               juce::String ("<a>") + juce::String::repeatedString ("<b/>", 100) + "</a>" })
         EXPECT_TRUE (check (text).wasOk()) << text;
@@ -56,6 +56,13 @@ TEST (BoundedXml, RefusesWhatJucesParserCannotReadSafely)
                            Case { "<a><?pi?>text</a>", "The XML holds a processing instruction inside its root element." },
                            Case { "<a/><?pi?>", "The XML holds a processing instruction inside its root element." },
                            Case { "<a x='<b>'/>", "The XML holds a '<' inside a tag." },
+                           Case { "<a>&#00<b/></a>", "The XML holds a '&' that begins no character reference." },
+                           Case { "<a>&#0;</a>", "The XML holds a '&' that begins no character reference." },
+                           Case { "<a x='&e;'/>", "The XML holds a '&' that begins no character reference." },
+                           Case { "<a>& b</a>", "The XML holds a '&' that begins no character reference." },
+                           Case { "<a><![CDATA[x</a>", "The XML ends inside a character data section." },
+                           Case { "<a><!-- x</a>", "The XML ends inside a comment." },
+                           Case { "<?xml <a/>", "The XML ends inside a processing instruction." },
                            Case { "<a><b name<?pi?>text</a>", "The XML holds a '<' inside a tag." },
                            Case { "<a>" + juce::String::repeatedString ("x", (int) limit) + "</a>", "The XML is larger than 4.0 KB." } })
         EXPECT_EQ (check (c.text).getErrorMessage(), c.reason) << c.text;
@@ -76,12 +83,16 @@ TEST (BoundedXml, RefusesInvalidUtf8AndNulCharacters)
     EXPECT_EQ (checkBytes ({ '<', 'a', '>', 0, '<', '/', 'a', '>' }).getErrorMessage(), "The XML holds a NUL character.");
 }
 
-// Found by fuzzing: JUCE's parser loops for ever on this saved track state.
-TEST (BoundedXml, RefusesTheTrackStateThatMadeTheParserLoop)
+// Found by fuzzing: JUCE's parser loops for ever on these saved track states.
+TEST (BoundedXml, RefusesTheTrackStatesThatMadeTheParserLoop)
 {
-    juce::String error;
-    EXPECT_EQ (BoundedXml::parseFile (lyrax::test::testDataFile ("damaged/pitchmodel_restore/juce-xml-hang.min.bin"), 1 << 20, error), nullptr);
-    EXPECT_EQ (error, "The XML holds a processing instruction inside its root element.");
+    for (const auto& [file, reason] : { std::pair { "juce-xml-hang.min.bin", "The XML holds a processing instruction inside its root element." },
+                                        std::pair { "juce-xml-loop-entity-and-open-cdata.xml", "The XML holds a '&' that begins no character reference." } })
+    {
+        juce::String error;
+        EXPECT_EQ (BoundedXml::parseFile (lyrax::test::testDataFile (juce::String ("damaged/pitchmodel_restore/") + file), 1 << 20, error), nullptr);
+        EXPECT_EQ (error, reason) << file;
+    }
 }
 
 TEST (BoundedXml, ParsesWhatPassesAndSaysWhyTheRestDoesNot)
