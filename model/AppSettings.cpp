@@ -3,6 +3,7 @@
 #include "base/BoundedXml.h"
 #include "model/LyraxDrumThemes.h"
 
+#include <algorithm>
 #include <cstring>
 
 AppSettings::AppSettings (juce::File file)
@@ -41,6 +42,41 @@ void AppSettings::loadSettings()
     std::swap (properties, fresh);
 }
 
+namespace
+{
+// The binary form of a properties file after its tag: a 32-bit count of keys, then each
+// key and its value as text ending in a NUL. JUCE reads as many pairs as the count says
+// until its stream is exhausted; a count far beyond the data keeps it reading for long.
+juce::Result checkBinaryForm (const char* data, size_t size)
+{
+    if (size < 4)
+        return juce::Result::fail ("It ends before its count of values.");
+
+    const auto count = juce::ByteOrder::littleEndianInt (data);
+    const auto texts = std::count (data + 4, data + size, '\0');
+
+    if (count > 0 && static_cast<juce::int64> (count) * 2 > texts)
+        return juce::Result::fail ("It counts " + juce::String (count) + " values but holds " + juce::String (texts / 2) + ".");
+
+    return juce::Result::ok();
+}
+
+// The compressed form: the binary form, compressed with gzip, at most as large unpacked
+// as the largest file that is read.
+juce::Result checkCompressedForm (const char* data, size_t size)
+{
+    juce::MemoryInputStream compressed (data, size, false);
+    juce::GZIPDecompressorInputStream unpacking (compressed);
+    juce::MemoryBlock unpacked;
+    unpacking.readIntoMemoryBlock (unpacked, (ssize_t) AppSettings::largestFileBytes + 1);
+
+    if (unpacked.getSize() > AppSettings::largestFileBytes)
+        return juce::Result::fail ("It unpacks to more than " + juce::File::descriptionOfSizeInBytes ((juce::int64) AppSettings::largestFileBytes) + ".");
+
+    return checkBinaryForm (static_cast<const char*> (unpacked.getData()), unpacked.getSize());
+}
+} // namespace
+
 std::unique_ptr<juce::PropertiesFile> AppSettings::readSettingsFile (const juce::File& file)
 {
     const auto options = LyraxStorage::settingsOptions();
@@ -60,13 +96,13 @@ std::unique_ptr<juce::PropertiesFile> AppSettings::readSettingsFile (const juce:
         // One byte past the limit tells a file that is too large.
         input.readIntoMemoryBlock (data, (ssize_t) largestFileBytes + 1);
 
-        // The two binary forms the properties file also reads begin with these tags.
-        const bool binary = data.getSize() >= 4
-                            && (std::memcmp (data.getData(), "PROP", 4) == 0 || std::memcmp (data.getData(), "CPRP", 4) == 0);
-
         if (data.getSize() > largestFileBytes)
             checked = juce::Result::fail ("It is larger than " + juce::File::descriptionOfSizeInBytes ((juce::int64) largestFileBytes) + ".");
-        else if (! binary)
+        else if (data.getSize() >= 4 && std::memcmp (data.getData(), "PROP", 4) == 0)
+            checked = checkBinaryForm (static_cast<const char*> (data.getData()) + 4, data.getSize() - 4);
+        else if (data.getSize() >= 4 && std::memcmp (data.getData(), "CPRP", 4) == 0)
+            checked = checkCompressedForm (static_cast<const char*> (data.getData()) + 4, data.getSize() - 4);
+        else
             checked = lyrax::BoundedXml::check (data.getData(), data.getSize(), largestFileBytes);
     }
 

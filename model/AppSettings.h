@@ -78,9 +78,10 @@ public:
     /** The largest settings file that is read, in bytes; the file holds a few hundred. */
     static constexpr size_t largestFileBytes = 1 << 20;
 
-    /** A properties object over `file`. A file that is too large, or whose XML fails the
-        checks of lyrax::BoundedXml, is not read: the failure is logged and the object
-        holds no keys and is not bound to the file, so that nothing overwrites it. */
+    /** A properties object over `file`. A file that is too large, whose XML fails the
+        checks of lyrax::BoundedXml, or whose binary form counts more values than it holds
+        (or unpacks beyond the size limit) is not read: the failure is logged and the
+        object holds no keys and is not bound to the file, so that nothing overwrites it. */
     static std::unique_ptr<juce::PropertiesFile> readSettingsFile (const juce::File& file);
 
     /** The capture folder; the "LyraxDerod_Captures" folder of the user's Music folder

@@ -309,6 +309,7 @@ TEST_F (AppSettingsTest, ADamagedFileIsLoggedGivesTheDefaultsAndIsLeftAsItIs)
     for (const auto& contents : { damaged ("juce-xml-hang.settings.xml"),
                                   damaged ("juce-xml-heap-overflow-skipNextWhiteSpace.settings.xml"),
                                   damaged ("juce-xml-loop-instruction-inside-a-tag.settings.xml"),
+                                  damaged ("binary-form-counting-two-billion-values.settings"),
                                   text ("<PROPERTIES>" + themeValue + "<?pi?>text</PROPERTIES>"),
                                   text ("<!DOCTYPE p [<!ENTITY a \"aaaa\">]><PROPERTIES>" + themeValue + "</PROPERTIES>"),
                                   text ("<PROPERTIES>" + themeValue + juce::String::repeatedString ("<a>", 32) + "</PROPERTIES>"),
@@ -329,6 +330,41 @@ TEST_F (AppSettingsTest, ADamagedFileIsLoggedGivesTheDefaultsAndIsLeftAsItIs)
         juce::MemoryBlock after;
         ASSERT_TRUE (settingsFile().loadFileAsData (after));
         EXPECT_EQ (after, contents) << "the damaged file is not overwritten";
+    }
+}
+
+// The two binary forms JUCE's properties file reads besides XML: a count of values, then
+// keys and values as texts ending in NUL; the compressed form is the same after gzip.
+TEST_F (AppSettingsTest, ReadsTheBinaryFormsWhoseCountMatchesWhatTheyHold)
+{
+    const auto binary = [] (juce::int32 count) {
+        juce::MemoryOutputStream out;
+        out.write ("PROP", 4);
+        out.writeInt (count);
+        for (const auto* text : { "DrumTheme", "amber-red", "MouseWheelAction", "0" })
+            out.write (text, std::strlen (text) + 1);
+        return out.getMemoryBlock();
+    };
+    const auto compressed = [&binary] (juce::int32 count) {
+        const auto plain = binary (count);
+        juce::MemoryOutputStream out;
+        out.write ("CPRP", 4);
+        {
+            juce::GZIPCompressorOutputStream gzip (out);
+            gzip.write (static_cast<const char*> (plain.getData()) + 4, plain.getSize() - 4);
+        }
+        return out.getMemoryBlock();
+    };
+
+    for (const auto& [contents, readable] : { std::pair { binary (2), true }, std::pair { compressed (2), true },
+                                              std::pair { binary (3), false }, std::pair { compressed (2000000000), false } })
+    {
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (settingsFile().replaceWithData (contents.getData(), contents.getSize()));
+        lyrax::test::ScopedLogCapture log;
+        AppSettings settings (settingsFile());
+        EXPECT_EQ (&settings.GetDrumTheme(), readable ? &LyraxDrumThemes::amberRed : &LyraxDrumThemes::violetHotPink);
+        EXPECT_EQ (log.lines().isEmpty(), readable) << log.lines().joinIntoString ("\n");
     }
 }
 
