@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static const auto folder = lyrax::fuzz::scratchFile ("DrumMidiMappings");
     static MappingStore store (folder);
 
+    // The bytes as a file's bytes are read: into a block of their own, aligned.
     const auto way = data[0] % 5;
-    const auto text = juce::String::createStringFromData (data + 1, static_cast<int> (size - 1));
+    const juce::MemoryBlock bytes (data + 1, size - 1);
+    const auto text = juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getSize()));
 
     if (way == 0)
     {
@@ -39,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     else
     {
         folder.createDirectory();
-        folder.getChildFile ("Fuzzed.json").replaceWithData (data + 1, size - 1);
+        folder.getChildFile ("Fuzzed.json").replaceWithData (bytes.getData(), bytes.getSize());
         store.GetMappingSnapshot ("user.fuzzed", nullptr);
     }
 
