@@ -10,6 +10,7 @@ namespace
     const char* const tooLargeMessage = "The mapping file is larger than 1 MiB.";
     const char* const tooDeepMessage = "The mapping file is nested deeper than 32 levels.";
     const char* const numberTooLargeMessage = "The mapping file holds a number too large to read.";
+    const char* const lonelyMinusMessage = "The mapping file holds a '-' that begins no number.";
 
     // The largest value of a 64-bit integer, 2^63 - 1, in decimal.
     constexpr std::string_view largestInteger ("9223372036854775807");
@@ -103,6 +104,16 @@ juce::Result BoundedJson::checkStructure (const juce::String& text)
         {
             // JUCE's parser also takes strings in single quotes.
             openQuote = c;
+        }
+        else if (c == '-')
+        {
+            // After a minus JUCE's parser skips white space and takes the next character as
+            // the first digit, whatever it is: anything but a digit there could overflow.
+            auto next = p;
+            next.incrementToEndOfWhitespace();
+
+            if (! next.isDigit())
+                return juce::Result::fail (lonelyMinusMessage);
         }
         else if (c == '{' || c == '[')
         {

@@ -62,32 +62,41 @@ TEST (BoundedJson, RefusesTextsAndFilesOverOneMebibyte)
 }
 
 // JUCE's parser accumulates the digits of a number in a 64-bit integer without checking:
-// a run of digits worth 2^63 or more overflows there, so it is refused before.
+// a run of digits worth 2^63 or more overflows there, so it is refused before, and so is
+// a minus before anything but a digit.
 TEST (BoundedJson, RefusesRunsOfDigitsWorthTwoToTheSixtyThirdOrMore)
 {
+    const char* const tooLarge = "The mapping file holds a number too large to read.";
+    const char* const lonelyMinus = "The mapping file holds a '-' that begins no number.";
+
     struct Case
     {
         const char* text;
-        bool accepted;
+        const char* error; // null: accepted
     };
 
-    for (const auto& c : { Case { "[9223372036854775807]", true },
-                           Case { "[-9223372036854775807]", true },
-                           Case { "[000000000000000000000000001]", true },
-                           Case { "[1.5e300]", true },
-                           Case { "[\"99999999999999999999\"]", true },
-                           Case { "['99999999999999999999']", true },
-                           Case { "[9223372036854775808]", false },
-                           Case { "[-9223372036854775808]", false },
-                           Case { "[99999999999999999999.5]", false },
-                           Case { "{\"kick\": 1e99999999999999999999}", false } })
+    for (const auto& c : { Case { "[9223372036854775807]", nullptr },
+                           Case { "[-9223372036854775807]", nullptr },
+                           Case { "[000000000000000000000000001]", nullptr },
+                           Case { "[1.5e300]", nullptr },
+                           Case { "[- 12]", nullptr },
+                           Case { "[\"99999999999999999999\"]", nullptr },
+                           Case { "['99999999999999999999']", nullptr },
+                           Case { "[\"-x\"]", nullptr },
+                           Case { "[9223372036854775808]", tooLarge },
+                           Case { "[-9223372036854775808]", tooLarge },
+                           Case { "[99999999999999999999.5]", tooLarge },
+                           Case { "{\"kick\": 1e99999999999999999999}", tooLarge },
+                           // Found by fuzzing: after a minus the parser takes any character as the first digit.
+                           Case { "[-x123456789012345678]", lonelyMinus },
+                           Case { "[-]", lonelyMinus } })
     {
         juce::var result;
         const auto parsed = BoundedJson::parse (c.text, result);
-        EXPECT_EQ (parsed.wasOk(), c.accepted) << c.text;
-        if (! c.accepted)
+        EXPECT_EQ (parsed.wasOk(), c.error == nullptr) << c.text;
+        if (c.error != nullptr)
         {
-            EXPECT_EQ (parsed.getErrorMessage(), "The mapping file holds a number too large to read.") << c.text;
+            EXPECT_EQ (parsed.getErrorMessage(), c.error) << c.text;
         }
     }
 }
