@@ -8,7 +8,12 @@
 namespace
 {
 // Frames decoded per step while looking for the real end of a compressed file.
-constexpr int probeChunkFrames = 4096;
+constexpr int probeChunkFrames = 16384;
+
+// No codec packs more frames than this into one byte of a file: FLAC's densest frames,
+// 65535 samples of digital silence in about 16 bytes, stay near 4096. A reader that
+// never reaches the end of its input (a damaged header it reads nothing for) stops here.
+constexpr juce::int64 mostFramesPerByte = 8192;
 
 /** Passes a stream through and notes when its reader has run out of input: a read that
     gives nothing, or the question whether the stream is exhausted answered yes (the
@@ -160,6 +165,9 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open (juce::AudioFormatManager& 
     }
     else
     {
+        if (streamBytes >= 0)
+            length = std::min (length, streamBytes * mostFramesPerByte);
+
         length = decodedLength (formats, makeStream, length);
     }
 
