@@ -2,10 +2,10 @@
 // its length bounded by what it holds, then read in chunks, mixed to mono, resampled to
 // the model's rate, gated and normalised (everything before the network).
 
+#include "analysis/AudioFileAnalysisCallbacks.h"
 #include "analysis/AudioFileInput.h"
 #include "analysis/DrumProcessingAlgorithm.h"
 #include "fuzz/FuzzSupport.h"
-#include "tools/transcribe/AudioFileAnalysisCallbacks.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
