@@ -10,10 +10,11 @@ namespace
 // Frames decoded per step while looking for the real end of a compressed file.
 constexpr int probeChunkFrames = 16384;
 
-// No codec packs more frames than this into one byte of a file: FLAC's densest frames,
-// 65535 samples of digital silence in about 16 bytes, stay near 4096. A reader that
-// never reaches the end of its input (a damaged header it reads nothing for) stops here.
-constexpr juce::int64 mostFramesPerByte = 8192;
+// The most frames a compressed file is taken to hold per byte. Music compresses to a
+// frame or two per byte; only long stretches of digital silence pack more (FLAC's densest
+// frames reach about 4096), and silence holds no drum hit. A reader that never reaches
+// the end of its input (a damaged header it reads nothing for) stops here.
+constexpr juce::int64 mostFramesPerByte = 1024;
 
 /** Passes a stream through and notes when its reader has run out of input: a read that
     gives nothing, or the question whether the stream is exhausted answered yes (the

@@ -12,8 +12,9 @@ namespace
     const char* const numberTooLargeMessage = "The mapping file holds a number too large to read.";
     const char* const lonelyMinusMessage = "The mapping file holds a '-' that begins no number.";
 
-    // The largest value of a 64-bit integer, 2^63 - 1, in decimal.
+    // The largest values of a 64-bit and of a 32-bit integer, 2^63 - 1 and 2^31 - 1.
     constexpr std::string_view largestInteger ("9223372036854775807");
+    constexpr std::string_view largestExponent ("2147483647");
 
     // The significant digits (after leading zeros) of the run of digits being read, kept
     // up to one more than the largest integer has.
@@ -29,11 +30,13 @@ namespace
                 significant.push_back (static_cast<char> (digit));
         }
 
-        // Whether the value is 2^63 or more; then starts a new run.
-        bool endIsBeyondInt64()
+        // Whether the value is 2^63 or more, or 2^31 or more for an exponent (which the
+        // parser accumulates in an int); then starts a new run.
+        bool endIsBeyondRange (bool exponent)
         {
-            const bool beyond = significant.size() > largestInteger.size()
-                                || (significant.size() == largestInteger.size() && significant > largestInteger);
+            const auto largest = exponent ? largestExponent : largestInteger;
+            const bool beyond = significant.size() > largest.size()
+                                || (significant.size() == largest.size() && significant > largest);
             significant.clear();
             return beyond;
         }
@@ -76,6 +79,8 @@ juce::Result BoundedJson::checkStructure (const juce::String& text)
     int depth = 0;
     juce::juce_wchar openQuote = 0; // the quote of the string being read; 0 outside strings
     DigitRun digits;                // outside strings
+    bool inRun = false, runIsExponent = false;
+    juce::juce_wchar beforeRun = 0, twoBeforeRun = 0; // the two characters before a run
 
     for (auto p = text.getCharPointer();;)
     {
@@ -83,12 +88,21 @@ juce::Result BoundedJson::checkStructure (const juce::String& text)
 
         if (openQuote == 0 && c >= '0' && c <= '9')
         {
+            if (! inRun)
+                runIsExponent = beforeRun == 'e' || beforeRun == 'E'
+                                || ((beforeRun == '+' || beforeRun == '-') && (twoBeforeRun == 'e' || twoBeforeRun == 'E'));
+
+            inRun = true;
             digits.add (c);
             continue;
         }
 
-        if (digits.endIsBeyondInt64())
+        if (inRun && digits.endIsBeyondRange (runIsExponent))
             return juce::Result::fail (numberTooLargeMessage);
+
+        inRun = false;
+        twoBeforeRun = beforeRun;
+        beforeRun = c;
 
         if (c == 0)
             break;

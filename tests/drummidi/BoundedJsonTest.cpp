@@ -87,6 +87,10 @@ TEST (BoundedJson, RefusesRunsOfDigitsWorthTwoToTheSixtyThirdOrMore)
                            Case { "[-9223372036854775808]", tooLarge },
                            Case { "[99999999999999999999.5]", tooLarge },
                            Case { "{\"kick\": 1e99999999999999999999}", tooLarge },
+                           Case { "[1e308]", nullptr },
+                           // Found by fuzzing: the parser reads an exponent into an int.
+                           Case { "[1e2147483648]", tooLarge },
+                           Case { "[1.5E-2233720368]", tooLarge },
                            // Found by fuzzing: after a minus the parser takes any character as the first digit.
                            Case { "[-x123456789012345678]", lonelyMinus },
                            Case { "[-]", lonelyMinus } })
