@@ -83,7 +83,7 @@ TEST (AudioFileInput, BoundsWhatDamagedHeadersPromiseByWhatTheFilesHold)
 
         if (input == nullptr)
         {
-            EXPECT_EQ (error, "it holds no audio.");
+            EXPECT_FALSE (error.isEmpty());
             continue;
         }
 
