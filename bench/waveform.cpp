@@ -8,8 +8,10 @@
 // blocks costing at most 2 ms. With 200 such sources attached the overviews never
 // take more than 32 MiB: later sources get coarser overviews, refined once others go.
 //
-// Slices run on this thread through useTimeSlice; the wall time through the real
-// worker (which pauses about 1 ms after each slice) is reported as well.
+// The source is the example drum recording repeated for ten minutes in stereo; the
+// renderer also draws a harder picture, noise bursts whose whole-clip envelope jumps from
+// column to column. Slices run on this thread through useTimeSlice; the wall time
+// through the real worker (which pauses about 1 ms after each slice) is reported too.
 
 #include "views/waveform/Renderer.h"
 #include "views/waveform/Source.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <thread>
@@ -99,7 +102,35 @@ public:
     }
 };
 
-juce::AudioBuffer<float> makeStereoMusic()
+/** Ten minutes of the example drum recording, repeated, in stereo (the right channel a
+    little later and quieter). */
+juce::AudioBuffer<float> makeDrumRecording()
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (LYRAX_EXAMPLE_RECORDING)));
+    if (reader == nullptr)
+    {
+        std::printf ("Cannot read %s\n", LYRAX_EXAMPLE_RECORDING);
+        std::exit (1);
+    }
+    juce::AudioBuffer<float> groove (1, static_cast<int> (reader->lengthInSamples));
+    reader->read (&groove, 0, groove.getNumSamples(), 0, true, false);
+
+    juce::AudioBuffer<float> samples (2, static_cast<int> (tenMinutes));
+    const auto* source = groove.getReadPointer (0);
+    const auto grooveLength = groove.getNumSamples();
+    for (long long i = 0; i < tenMinutes; ++i)
+    {
+        samples.setSample (0, static_cast<int> (i), source[i % grooveLength]);
+        samples.setSample (1, static_cast<int> (i), 0.8f * source[(i + grooveLength - 240) % grooveLength]);
+    }
+    return samples;
+}
+
+/** A harder picture for the renderer: loud noise bursts every half second decaying
+    into quiet, so that neighbouring columns of the whole-clip view differ widely. */
+juce::AudioBuffer<float> makeNoiseBursts()
 {
     juce::AudioBuffer<float> samples (2, static_cast<int> (tenMinutes));
     juce::Random random (3);
@@ -110,7 +141,7 @@ juce::AudioBuffer<float> makeStereoMusic()
         for (long long i = 0; i < tenMinutes; ++i)
         {
             if (i % 24000 == 0)
-                envelope = 0.9f; // a hit every half second, decaying
+                envelope = 0.9f;
             envelope *= 0.9999f;
             data[i] = envelope * (random.nextFloat() * 2.0f - 1.0f);
         }
@@ -143,7 +174,7 @@ double median (std::vector<double> values)
 
 void report (const char* what, double value, double target)
 {
-    std::printf ("  %-58s %8.2f ms   (target %.0f ms)%s\n", what, value, target, value > target ? "  OVER" : "");
+    std::printf ("  %-60s %8.2f ms   (target %.0f ms)%s\n", what, value, target, value > target ? "  OVER" : "");
 }
 
 void benchOverviewFromMemory (const juce::AudioBuffer<float>& music)
@@ -199,8 +230,9 @@ void benchOverviewThroughWorker (const juce::AudioBuffer<float>& music)
     std::printf ("  %-58s %8.2f ms   (%lld slices)\n", "overview through the real worker, wall time", wallMs() - start, (tenMinutes + 32767) / 32768);
 }
 
-void benchRendering (const juce::AudioBuffer<float>& music)
+void benchRendering (const juce::AudioBuffer<float>& music, const char* label)
 {
+    std::printf ("  Drawing %s:\n", label);
     Source source (stoppedWorker());
     source.initialise (sampleRate, 2, tenMinutes);
     source.attachReader (std::make_unique<MemoryFloatReader> (music));
@@ -221,7 +253,7 @@ void benchRendering (const juce::AudioBuffer<float>& music)
 
     draw (0.0, 600.0); // attaches
     scan (source);
-    std::printf ("  (overview at %lld samples per peak)\n", source.getStatus().samplesPerPeak);
+    std::printf ("    (overview at %lld samples per peak)\n", source.getStatus().samplesPerPeak);
 
     std::vector<double> full, repaint;
     for (int run = 0; run < 20; ++run)
@@ -230,9 +262,9 @@ void benchRendering (const juce::AudioBuffer<float>& music)
         full.push_back (draw (0.0, 600.0 + run * 1.0e-9));
         repaint.push_back (draw (0.0, 600.0 + run * 1.0e-9));
     }
-    report ("whole clip 1920 x 160: columns, paths and fill", median (full), 3.0);
-    report ("whole clip: repaint with an unchanged key (the fill)", median (repaint), 1.0);
-    report ("whole clip: columns and paths (the difference)", median (full) - median (repaint), 1.0);
+    report ("  whole clip 1920 x 160: columns, paths and fill", median (full), 3.0);
+    report ("  whole clip: repaint with an unchanged key (the fill)", median (repaint), 1.0);
+    report ("  whole clip: columns and paths (the difference)", median (full) - median (repaint), 1.0);
 
     std::vector<double> zoomed, blocks;
     for (int run = 0; run < runs; ++run)
@@ -242,8 +274,8 @@ void benchRendering (const juce::AudioBuffer<float>& music)
         blocks.push_back (scan (source));
         zoomed.push_back (draw (start, start + 2.0));
     }
-    report ("2-second zoomed view from detail blocks, draw", median (zoomed), 1.0);
-    report ("2-second zoomed view: computing its detail blocks, CPU", median (blocks), 2.0);
+    report ("  2-second zoomed view from detail blocks, draw", median (zoomed), 1.0);
+    report ("  2-second zoomed view: computing its detail blocks, CPU", median (blocks), 2.0);
 }
 
 void benchManySources()
@@ -306,7 +338,7 @@ int main (int argc, char** argv)
     const juce::String only = argc > 1 ? argv[1] : "";
     const auto wanted = [&] (const char* part) { return only.isEmpty() || only == part; };
     std::printf ("Waveform engine, a 10-minute stereo source at 48 kHz\n");
-    const auto music = makeStereoMusic();
+    const auto music = makeDrumRecording();
 
     if (wanted ("overview"))
         benchOverviewFromMemory (music);
@@ -315,7 +347,10 @@ int main (int argc, char** argv)
     if (wanted ("worker"))
         benchOverviewThroughWorker (music);
     if (wanted ("render"))
-        benchRendering (music);
+    {
+        benchRendering (music, "the drum recording");
+        benchRendering (makeNoiseBursts(), "noise bursts (a harder picture)");
+    }
     if (wanted ("many"))
         benchManySources();
     return 0;

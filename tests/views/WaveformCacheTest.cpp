@@ -218,6 +218,31 @@ TEST_F (WaveformCacheFixture, WithoutAHostReaderNoneIsInstalledAndTheNextPrepara
     expectContractKept(); // no host call ever named reader 0
 }
 
+TEST_F (WaveformCacheFixture, HostSourcesWithNothingToReadAreNeverRead)
+{
+    struct Case
+    {
+        int channels;
+        int length;
+        double rate;
+    };
+    int index = 0;
+    for (const auto& c : { Case { 2, 0, 48000.0 }, Case { 0, 1000, 48000.0 }, Case { 2, 1000, 0.0 } })
+    {
+        arakit::AudioSource* source = nullptr;
+        const auto id = "empty-" + juce::String (++index);
+        host.edit ([&] { source = host.addAudioSource ({ id, id, 0, c.rate }, juce::AudioBuffer<float> (c.channels, c.length)); });
+        host.setSampleAccess (source, true);
+        const auto waveform = preparedWaveform (source);
+        waveform->updateActivity (+1, std::nullopt);
+
+        lyrax::test::pumpMessages (30);
+        EXPECT_EQ (host.getAudioAccess().getReadCount (source->getHostRef()), 0) << id;
+        EXPECT_TRUE (waveform->queryOverview (0, 0, 1000).isEmpty()) << id;
+    }
+    expectContractKept();
+}
+
 TEST_F (WaveformCacheFixture, FailingHostReadsBackOff)
 {
     auto* source = addSource (ramp (1, 2 * oneSecond));

@@ -318,6 +318,7 @@ TEST_F (WaveformSource, FailedReadsBackOffFrom200MillisecondsDoublingTo2000)
 {
     auto source = makeViewedSource (48000.0, 1, 4 * block);
     log->failAll (true);
+    const lyrax::test::ScopedLogCapture logged;
 
     for (const int delay : { 200, 400, 800, 1600, 2000, 2000 })
     {
@@ -333,6 +334,9 @@ TEST_F (WaveformSource, FailedReadsBackOffFrom200MillisecondsDoublingTo2000)
         EXPECT_EQ (log->count(), reads + 1);
         clock.advance (1);
     }
+
+    // One report for the whole run of failures.
+    EXPECT_EQ (logged.lines(), juce::StringArray ("Reading samples 0 to 32768 for a waveform failed; retrying after a pause."));
 
     log->heal();
     EXPECT_EQ (source->useTimeSlice(), 1);

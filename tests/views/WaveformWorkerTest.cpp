@@ -44,7 +44,7 @@ TEST (WaveformWorker, SourcesComeAndGoWhileItScansAndViewsDraw)
         };
         const auto anySource = [&]() -> Source& { return *sources[static_cast<size_t> (random.nextInt (static_cast<int> (sources.size())))]; };
 
-        for (int round = 0; round < 400; ++round)
+        for (int round = 0; round < 1500; ++round)
         {
             const auto action = random.nextInt (8);
             if (action == 0 || sources.size() < 3)
@@ -103,8 +103,8 @@ TEST (WaveformWorker, SourcesComeAndGoWhileItScansAndViewsDraw)
                 renderer.draw (g, anySource(), { 0.0f, 0.0f, 300.0f, 80.0f }, { 0.0f, 0.0f, 300.0f, 80.0f }, start, start + length);
             }
 
-            if (round % 10 == 0)
-                lyrax::test::pumpMessages (2);
+            if (round % 5 == 0)
+                lyrax::test::pumpMessages (2); // change messages are delivered; the worker gets ahead
         }
 
         // Views let go; a few scans may finish meanwhile.

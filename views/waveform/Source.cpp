@@ -100,11 +100,16 @@ void Source::initialise (double newSampleRate, int newNumChannels, long long new
 void Source::suspend()
 {
     worker->removeTimeSliceClient (this); // waits for a slice in progress
-    reader.reset();
-    pendingFile = juce::File();
 
-    const Lock lock (mutex);
-    pruneDetail();
+    std::unique_ptr<juce::AudioFormatReader> oldReader;
+    {
+        const Lock lock (mutex);
+        oldReader = std::move (reader);
+        pendingFile = juce::File();
+        pruneDetail();
+    }
+    // Destroyed without the mutex: a host reader's destruction calls the host.
+    oldReader.reset();
 }
 
 void Source::resetFailures()
@@ -117,11 +122,10 @@ void Source::resetFailures()
 
 void Source::attachReader (std::unique_ptr<juce::AudioFormatReader> newReader)
 {
-    reader = std::move (newReader);
-
     bool active = false;
     {
         const Lock lock (mutex);
+        reader = std::move (newReader);
         resetFailures();
         active = overviewActive;
     }
@@ -131,11 +135,10 @@ void Source::attachReader (std::unique_ptr<juce::AudioFormatReader> newReader)
 
 void Source::attachFile (const juce::File& file)
 {
-    pendingFile = file;
-
     bool active = false;
     {
         const Lock lock (mutex);
+        pendingFile = file;
         resetFailures();
         active = overviewActive;
     }

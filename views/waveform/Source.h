@@ -271,8 +271,11 @@ private:
 
     std::shared_ptr<Worker> worker;
     const Clock& clock;
-    std::unique_ptr<juce::AudioFormatReader> reader;      // the worker's while registered with it
-    juce::File pendingFile;                               // as reader
+    // The worker uses the reader and the pending file without the mutex while the source
+    // is registered with it; they change under the mutex, and otherwise only while the
+    // source is suspended.
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::File pendingFile;
     std::shared_ptr<juce::AudioBuffer<float>> readBuffer; // the worker's, reused between slices
     mutable Mutex mutex;
     bool evictWhenUnused = true;

@@ -330,19 +330,22 @@ int Source::useTimeSlice()
 
     if (! readOk)
     {
+        bool firstFailure = false;
         if (relevant)
         {
             const auto failedAt = clock.getMillisecondCounterHiRes();
+            auto& backoff = pickedBlock.has_value() ? detailBackoff : overviewBackoff;
+            firstFailure = backoff.delayMs == 0;
+            stepBackoff (backoff, failedAt);
             if (pickedBlock.has_value())
-            {
-                stepBackoff (detailBackoff, failedAt);
                 stepBackoff (failedBlocks[*pickedBlock], failedAt);
-            }
-            else
-            {
-                stepBackoff (overviewBackoff, failedAt);
-            }
         }
+        lock.unlock();
+
+        // Reported once per run of failures, not for every retry.
+        if (firstFailure)
+            juce::Logger::writeToLog ("Reading samples " + juce::String (position) + " to " + juce::String (position + frames)
+                                      + " for a waveform failed; retrying after a pause.");
         return 1;
     }
 
