@@ -2,6 +2,7 @@
 // when detail arrives, reusing its paths, and letting go of its source when its
 // component is hidden or scrolled away.
 
+#include "tests/support/Screenshot.h"
 #include "tests/views/WaveformTestSupport.h"
 #include "views/waveform/Renderer.h"
 
@@ -66,6 +67,11 @@ protected:
     juce::Component row;
     std::shared_ptr<Source> source;
 };
+
+/** For tests that put a window on the display (they take the display's lock). */
+class WaveformRendererXDisplay : public WaveformRenderer
+{
+};
 } // namespace
 
 TEST_F (WaveformRenderer, PaintsAStereoSineInTwoLanesAtOneAndTwoTimesScale)
@@ -77,7 +83,7 @@ TEST_F (WaveformRenderer, PaintsAStereoSineInTwoLanesAtOneAndTwoTimesScale)
 
     // Lanes of 80 px centred at 40 and 120; full scale stays 2 px inside each lane.
     const auto single = paint (renderer, *source, 0.0, 1.0);
-    saveScreenshot (single, "views", "stereo-sine-1x");
+    lyrax::test::saveScreenshot (single, "stereo-sine-1x");
     EXPECT_FALSE (renderer.isInLineMode());
     for (const int x : { 10, 200, 390 })
     {
@@ -88,7 +94,7 @@ TEST_F (WaveformRenderer, PaintsAStereoSineInTwoLanesAtOneAndTwoTimesScale)
     }
 
     const auto twice = paint (renderer, *source, 0.0, 1.0, 2.0f);
-    saveScreenshot (twice, "views", "stereo-sine-2x");
+    lyrax::test::saveScreenshot (twice, "stereo-sine-2x");
     for (const int x : { 20, 400, 780 })
     {
         for (const int y : { 6, 80, 152, 168, 240, 312 })
@@ -136,7 +142,7 @@ TEST_F (WaveformRenderer, ZoomedInBeyondOneSamplePerPixelDrawsLinesOnceRawBlocks
     runSlices (*source);
     ASSERT_EQ (source->getStatus().detailBlocks, (std::vector<Source::BlockKey> { { 32768, 0 } }));
     const auto image = paint (renderer, *source, start, end);
-    saveScreenshot (image, "views", "sine-sample-line");
+    lyrax::test::saveScreenshot (image, "sine-sample-line");
     EXPECT_TRUE (renderer.isInLineMode());
 
     // The line passes through the interpolated sample of the column.
@@ -252,7 +258,7 @@ TEST_F (WaveformRenderer, MovesToAnotherSourceAndSurvivesItsSourceBeingDestroyed
     EXPECT_EQ (litPixels (paint (renderer, *source, 0.0, 1.0)), 0);
 }
 
-TEST_F (WaveformRenderer, LetsGoWhenItsComponentIsHiddenOrScrolledOutOfAViewport)
+TEST_F (WaveformRendererXDisplay, LetsGoWhenItsComponentIsHiddenOrScrolledOutOfAViewport)
 {
     juce::Component content;
     content.setSize (400, 2000);

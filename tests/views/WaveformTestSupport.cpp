@@ -111,17 +111,4 @@ int runSlices (Source& source, int limit)
         ++reads;
     return reads;
 }
-
-void saveScreenshot (const juce::Image& image, const juce::String& suite, const juce::String& name)
-{
-    // The test executable lives in build/tests.
-    const auto build = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
-    const auto file = build.getChildFile ("screenshots").getChildFile (suite).getChildFile (name + ".png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-        juce::Logger::writeToLog ("Could not write the screenshot " + file.getFullPathName() + ".");
-}
 } // namespace lyrax::waveform::test

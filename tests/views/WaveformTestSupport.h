@@ -1,15 +1,14 @@
 #pragma once
 
 // Shared ground of the waveform tests: a clock the test sets, an in-memory reader with
-// injectable failures, a worker whose thread is stopped (so that the test runs the
-// slices), and PNG output of painted images.
+// injectable failures, and a worker whose thread is stopped (so that the test runs the
+// slices).
 
 #include "views/waveform/Clock.h"
 #include "views/waveform/Source.h"
 #include "views/waveform/Worker.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <functional>
@@ -85,7 +84,4 @@ std::shared_ptr<Worker> makeStoppedWorker();
 /** Calls useTimeSlice until a slice does no work (returns more than 1) or the limit is
     reached; returns the number of slices that read. */
 int runSlices (Source& source, int limit = 100000);
-
-/** Writes the image to build/screenshots/<suite>/<name>.png for a person to look at. */
-void saveScreenshot (const juce::Image& image, const juce::String& suite, const juce::String& name);
 } // namespace lyrax::waveform::test
