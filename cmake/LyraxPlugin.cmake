@@ -1,0 +1,78 @@
+# The plug-in: JUCE's format wrappers around LyraxPluginProcessor.
+#
+# The processor and everything it uses live in the lyrax library, compiled against the one
+# JUCE library (lyrax_juce) without any JucePlugin_ definition. Only the small shared-code
+# target below and the wrappers see the plug-in's identity. Each bundle exports nothing but
+# its format's entry points, so the JUCE inside it never meets a host's own JUCE, and it
+# carries the ONNX Runtime library next to itself (run path $ORIGIN).
+
+set(LYRAX_PLUGIN_FORMATS LV2 VST3 Standalone)
+if(APPLE)
+    list(APPEND LYRAX_PLUGIN_FORMATS AU)
+endif()
+
+# The maker's reverse-domain prefix, shared by the bundle identifier, the LV2 URI and the
+# ARA identifiers.
+set(LYRAX_REVERSE_DOMAIN "com.zodivodoruri")
+string(REPLACE "." ";" lyrax_domain_parts "${LYRAX_REVERSE_DOMAIN}")
+list(REVERSE lyrax_domain_parts)
+list(JOIN lyrax_domain_parts "." lyrax_domain)
+set(LYRAX_LV2_URI "https://${lyrax_domain}/LyraxDerod")
+
+juce_add_plugin(LyraxDizud
+    PRODUCT_NAME "${LYRAX_PRODUCT_NAME}"
+    PLUGIN_NAME "${LYRAX_PRODUCT_NAME}"
+    DESCRIPTION "Drum performances to MIDI drum notes"
+    COMPANY_NAME "Tembrel Sound"
+    COMPANY_WEBSITE "https://${lyrax_domain}"
+    COMPANY_EMAIL "support@${lyrax_domain}"
+    BUNDLE_ID "${LYRAX_REVERSE_DOMAIN}.LyraxDerod"
+    PLUGIN_MANUFACTURER_CODE Zodi
+    PLUGIN_CODE Lyrd
+    AU_EXPORT_PREFIX LyraxDerodAU
+    LV2URI "${LYRAX_LV2_URI}"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Fx Analyzer
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS ${LYRAX_PLUGIN_FORMATS})
+
+# Debian's JUCE does not pass LV2URI on to the wrapper.
+target_compile_definitions(LyraxDizud PUBLIC "JucePlugin_LV2URI=\"${LYRAX_LV2_URI}\"")
+target_link_libraries(LyraxDizud PRIVATE lyrax)
+# JUCE's plug-in utilities compile in this target; they are not ours to warn about.
+target_compile_options(LyraxDizud PRIVATE -w)
+
+# The entry points each bundle exports; everything else stays inside it.
+set(lyrax_export_dir "${CMAKE_CURRENT_BINARY_DIR}/plugin-exports")
+file(WRITE "${lyrax_export_dir}/VST3.map"
+    "{ global: GetPluginFactory; ModuleEntry; ModuleExit; local: *; };\n")
+file(WRITE "${lyrax_export_dir}/LV2.map"
+    "{ global: lv2_descriptor; lv2ui_descriptor; local: *; };\n")
+
+set(lyrax_onnxruntime_file "$<TARGET_FILE:lyrax::onnxruntime>")
+foreach(format IN LISTS LYRAX_PLUGIN_FORMATS)
+    set(wrapper LyraxDizud_${format})
+    if(NOT TARGET ${wrapper})
+        continue()
+    endif()
+    target_compile_options(${wrapper} PRIVATE -w)
+    set_target_properties(${wrapper} PROPERTIES
+        SKIP_BUILD_RPATH OFF
+        BUILD_WITH_INSTALL_RPATH ON
+        INSTALL_RPATH "$ORIGIN")
+    if(EXISTS "${lyrax_export_dir}/${format}.map")
+        target_link_options(${wrapper} PRIVATE
+            "LINKER:--version-script=${lyrax_export_dir}/${format}.map"
+            "LINKER:--exclude-libs,ALL")
+        set_property(TARGET ${wrapper} APPEND PROPERTY LINK_DEPENDS "${lyrax_export_dir}/${format}.map")
+    endif()
+    # Before the link, so that the library is beside the binary when the LV2 step loads it.
+    add_custom_command(TARGET ${wrapper} PRE_LINK
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "$<TARGET_FILE_DIR:${wrapper}>"
+        COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${lyrax_onnxruntime_file}" "$<TARGET_FILE_DIR:${wrapper}>/"
+        VERBATIM)
+endforeach()

@@ -1,0 +1,324 @@
+#include "plugin/LyraxPluginProcessor.h"
+
+#include "model/core/Identifiers.h"
+#include "platform/arakit/DocumentController.h"
+#include "platform/arakit/PlaybackRegion.h"
+#include "plugin/AraDisplayTransportHolder.h"
+#include "plugin/PluginStateXml.h"
+
+#include <mutex>
+
+namespace
+{
+juce::AudioProcessor::BusesProperties stereoInAndOut()
+{
+    return juce::AudioProcessor::BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+void markDisplayForRefresh (PlayHeadState& playHead)
+{
+    playHead.displayTimeCache->needsRefresh.store (true);
+}
+} // namespace
+
+LyraxPluginProcessor::LyraxPluginProcessor (lyrax::NonAraPluginStateFactory makeNonAraState)
+    : juce::AudioProcessor (stereoInAndOut()),
+      uiState (Ids::root),
+      nonAraStateFactory (std::move (makeNonAraState))
+{
+    if (lyrax::AraTransportDiagnostics::isSwitchedOn())
+        transportTrace.start (this);
+
+    playHeadState.hostPlayPosition = [this] { return reaperPosition.queryPosition (isBoundToARA()); };
+    markDisplayForRefresh (playHeadState);
+
+    playHeadState.displaySnapshot = [this]() -> std::optional<lyrax::DisplayTransportSnapshot>
+    {
+        if (displayTransport == nullptr)
+            return std::nullopt;
+        return displayTransport->readSnapshot (displayKey, juce::Time::getMillisecondCounterHiRes());
+    };
+    markDisplayForRefresh (playHeadState);
+
+    playHeadState.displayQueryStats = [this] (double seconds, bool fromHostPosition, bool fromSnapshot)
+    { transportTrace.recordDisplayQuery (seconds, fromHostPosition, fromSnapshot); };
+    markDisplayForRefresh (playHeadState);
+
+    // The parameter only tells the host that the state changed; its value means nothing.
+    auto parameter = std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { "state_dirty", 1 },
+        "_internal_dirty",
+        false,
+        juce::AudioParameterBoolAttributes()
+            .withLabel ({})
+            .withCategory (juce::AudioProcessorParameter::inputGain)
+            .withMeta (true)
+            .withAutomatable (true)
+            .withInverted (false));
+    stateDirtyParameter = parameter.get();
+    addParameter (parameter.release());
+
+    if (! uiState.getChildWithName (Ids::ui).isValid())
+        uiState.appendChild (juce::ValueTree (Ids::ui), nullptr);
+}
+
+LyraxPluginProcessor::~LyraxPluginProcessor()
+{
+    // Late play-head messages must find no owner, and no hook may outlive what it uses.
+    {
+        const std::lock_guard<std::recursive_mutex> lock (playHeadState.notifications->mutex);
+        playHeadState.notifications->owner = nullptr;
+    }
+    playHeadState.hostPlayPosition = nullptr;
+    markDisplayForRefresh (playHeadState);
+    playHeadState.displaySnapshot = nullptr;
+    markDisplayForRefresh (playHeadState);
+    playHeadState.displayQueryStats = nullptr;
+    markDisplayForRefresh (playHeadState);
+
+    if (displaySource != nullptr)
+        displaySource->detach();
+
+    // The members go in reverse order: the trace, the display transport's handles, the
+    // REAPER lookup, the renderer before its state, then the trees and the play head.
+}
+
+const juce::String LyraxPluginProcessor::getName() const
+{
+    return LYRAX_PRODUCT_NAME;
+}
+
+arakit::DocumentController* LyraxPluginProcessor::findDocumentController() const
+{
+    if (auto* view = getEditorView())
+        return &view->getDocumentController();
+    if (auto* renderer = getEditorRenderer())
+        return &renderer->getDocumentController();
+    if (auto* renderer = getPlaybackRenderer())
+        return &renderer->getDocumentController();
+    return nullptr;
+}
+
+void LyraxPluginProcessor::didBindToARA()
+{
+    auto* controller = findDocumentController();
+    if (controller != nullptr)
+    {
+        std::shared_ptr<lyrax::AraDisplayTransport> transport;
+        if (auto* holder = dynamic_cast<lyrax::AraDisplayTransportHolder*> (controller))
+            transport = holder->getDisplayTransport();
+
+        if (transport != nullptr)
+        {
+            if (auto* editorRenderer = getEditorRenderer())
+            {
+                displaySource = transport->registerWriter (lyrax::AraDisplayTransport::ownsTrackOf (*editorRenderer));
+            }
+            else if (getEditorView() != nullptr && getPlaybackRenderer() == nullptr)
+            {
+                displayTransport = transport;
+                if (pluginEditor != nullptr)
+                    displayReaderToken = displayTransport->addReader();
+            }
+        }
+    }
+
+    if (transportTrace.isOn())
+        transportTrace.recordBinding (controller,
+                                      getPlaybackRenderer() != nullptr,
+                                      getEditorRenderer() != nullptr,
+                                      getEditorView() != nullptr,
+                                      wrapperType);
+}
+
+void LyraxPluginProcessor::prepareToPlay (double sampleRate, int blockSize)
+{
+    transportTrace.recordPrepare (sampleRate, blockSize);
+
+    if (displaySource != nullptr)
+        displaySource->writeEmpty();
+
+    preparedBlockSize = blockSize;
+    preparedSampleRate = sampleRate;
+
+    const auto bound = isBoundToARA();
+    playHeadState.update (juce::Optional<juce::AudioPlayHead::PositionInfo>(), 0.0, bound);
+    reaperPosition.resolveProject();
+
+    if (bound)
+    {
+        const auto* output = getBus (false, 0);
+        prepareToPlayForARA (sampleRate,
+                             blockSize,
+                             output != nullptr ? output->getNumberOfChannels() : 0,
+                             getProcessingPrecision());
+        return;
+    }
+
+    createNonAraStateIfNeeded();
+    if (nonAraRenderer != nullptr)
+        nonAraRenderer->prepareToPlay (sampleRate, blockSize, getTotalNumOutputChannels());
+}
+
+void LyraxPluginProcessor::releaseResources()
+{
+    transportTrace.recordRelease();
+
+    if (displaySource != nullptr)
+        displaySource->writeEmpty();
+
+    const auto bound = isBoundToARA();
+    playHeadState.update (juce::Optional<juce::AudioPlayHead::PositionInfo>(), 0.0, bound);
+
+    if (bound)
+        releaseResourcesForARA();
+    else if (nonAraRenderer != nullptr)
+        nonAraRenderer->releaseResources();
+}
+
+void LyraxPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    auto* playHead = getPlayHead();
+    const auto position = playHead != nullptr ? playHead->getPosition()
+                                              : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    const auto nonRealtime = isNonRealtime();
+
+    transportTrace.recordBlock (playHead != nullptr, position, nonRealtime, buffer.getNumSamples());
+
+    const auto bound = isBoundToARA();
+    playHeadState.update (position, 0.0, bound);
+
+    if (displaySource != nullptr)
+        displaySource->writeBlock (position, nonRealtime);
+
+    if (bound)
+    {
+        // The renderers are given the position asked afresh, or the default one.
+        juce::AudioPlayHead::PositionInfo rendererPosition;
+        if (playHead != nullptr)
+            if (const auto current = playHead->getPosition())
+                rendererPosition = *current;
+
+        processBlockForARA (buffer,
+                            nonRealtime ? juce::AudioProcessor::Realtime::no : juce::AudioProcessor::Realtime::yes,
+                            rendererPosition);
+        return;
+    }
+
+    if (! nonAraRendererReady.load (std::memory_order_acquire))
+    {
+        buffer.clear(); // does nothing to a buffer already marked clear
+        return;
+    }
+
+    nonAraRenderer->renderBlock (buffer, playHeadState.isPlaying.load(), playHeadState.timeInSeconds.load(), position);
+}
+
+double LyraxPluginProcessor::getTailLengthSeconds() const
+{
+    auto* renderer = getPlaybackRenderer();
+    if (! isBoundToARA() || renderer == nullptr)
+        return 0.0;
+
+    double longest = 0.0;
+    for (const auto* region : renderer->getPlaybackRegions())
+    {
+        double head = 0.0, tail = 0.0;
+        renderer->getDocumentController().getPlaybackRegionHeadAndTailTime (region, head, tail);
+        longest = std::max (longest, tail);
+    }
+    return longest;
+}
+
+juce::AudioProcessorEditor* LyraxPluginProcessor::createEditor()
+{
+    return nullptr;
+}
+
+bool LyraxPluginProcessor::hasEditor() const
+{
+    return false;
+}
+
+void LyraxPluginProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    if (isBoundToARA())
+        lyrax::PluginStateXml::writeBinary (uiState, destination);
+}
+
+void LyraxPluginProcessor::setStateInformation (const void* data, int size)
+{
+    if (lyrax::PluginStateXml::isBinary (data, size))
+    {
+        if (auto tree = lyrax::PluginStateXml::readBinary (data, size))
+            uiState = *tree;
+        return;
+    }
+}
+
+void LyraxPluginProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    hostTrackProperties = properties;
+}
+
+bool LyraxPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void LyraxPluginProcessor::setIHostApplication (Steinberg::FUnknown* host)
+{
+    reaperPosition.setHost (host);
+}
+
+void LyraxPluginProcessor::SignalHostStateDirty()
+{
+    if (stateDirtyParameter == nullptr)
+    {
+        updateHostDisplay();
+        return;
+    }
+
+    const auto wasSet = stateDirtyParameter->getValue() >= 0.5f;
+    stateDirtyParameter->beginChangeGesture();
+    stateDirtyParameter->setValueNotifyingHost (wasSet ? 0.0f : 1.0f);
+    stateDirtyParameter->endChangeGesture();
+}
+
+void LyraxPluginProcessor::createNonAraStateIfNeeded()
+{
+    if (nonAraState == nullptr && nonAraStateFactory)
+        if (auto state = nonAraStateFactory())
+            SetGlobalState (std::move (state));
+}
+
+void LyraxPluginProcessor::SetGlobalState (std::unique_ptr<lyrax::NonAraPluginState> state)
+{
+    nonAraState = std::move (state);
+
+    if (isBoundToARA() || nonAraRenderer != nullptr || nonAraState == nullptr)
+        return;
+
+    auto renderer = nonAraState->createRenderer();
+    if (renderer == nullptr)
+        return;
+
+    if (preparedBlockSize > 0 && preparedSampleRate > 0.0)
+        renderer->prepareToPlay (preparedSampleRate, preparedBlockSize, getTotalNumOutputChannels());
+
+    // The audio thread reads the flag before the pointer: the renderer is complete first.
+    nonAraRenderer = std::move (renderer);
+    nonAraRendererReady.exchange (true, std::memory_order_acq_rel);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new LyraxPluginProcessor();
+}

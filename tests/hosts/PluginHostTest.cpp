@@ -1,0 +1,205 @@
+// A plug-in host of our own, built on its own copy of JUCE with VST3 and LV2 hosting on
+// and nothing of the plug-in's library: it loads the built bundles as any host would,
+// through juce::AudioPluginFormatManager. The plug-in's JUCE is hidden inside each
+// bundle, so the two copies never meet.
+//
+// The bundle paths come from the build (LYRAX_VST3_BUNDLE, LYRAX_LV2_BUNDLE) and the LV2
+// URI from LYRAX_LV2_URI.
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+struct Format
+{
+    const char* name;
+    juce::String (*identifier)();
+};
+
+juce::String vst3Identifier()
+{
+    return LYRAX_VST3_BUNDLE;
+}
+
+juce::String lv2Identifier()
+{
+    return LYRAX_LV2_URI;
+}
+
+const Format formats[] = { { "VST3", vst3Identifier }, { "LV2", lv2Identifier } };
+
+class PluginHost : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        formatManager->addFormat (new juce::VST3PluginFormat());
+        auto lv2 = std::make_unique<juce::LV2PluginFormat>();
+        // Only the bundle folder we built, so that no installed plug-in is scanned.
+        lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (LYRAX_LV2_BUNDLE).getParentDirectory().getFullPathName()),
+                                    false,
+                                    false);
+        formatManager->addFormat (lv2.release());
+
+        auto* format = findFormat();
+        ASSERT_NE (format, nullptr);
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, GetParam().identifier());
+        ASSERT_EQ (found.size(), 1) << "no plug-in in " << GetParam().identifier();
+        description = *found[0];
+    }
+
+    juce::AudioPluginFormat* findFormat()
+    {
+        for (auto* format : formatManager->getFormats())
+            if (format->getName() == GetParam().name)
+                return format;
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstance()
+    {
+        juce::String error;
+        auto instance = formatManager->createPluginInstance (description, sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static juce::AudioBuffer<float> sine (int numChannels, int numSamples, int startSample)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (channel,
+                                  i,
+                                  0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (startSample + i) / sampleRate));
+        return buffer;
+    }
+
+    static bool isMapped (const juce::File& library)
+    {
+        return juce::File ("/proc/self/maps").loadFileAsString().contains (library.getFullPathName());
+    }
+
+    std::unique_ptr<juce::AudioPluginFormatManager> formatManager = std::make_unique<juce::AudioPluginFormatManager>();
+    juce::PluginDescription description;
+};
+
+TEST_P (PluginHost, FindsThePluginWithItsIdentity)
+{
+    EXPECT_EQ (description.name, "Lyrax Dizud");
+    EXPECT_EQ (description.manufacturerName, "Tembrel Sound");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+}
+
+TEST_P (PluginHost, InstanceAnswersItsIdentityAndDeclaresTheStateParameter)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_EQ (instance->getName(), "Lyrax Dizud");
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (instance->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (instance->getMainBusNumOutputChannels(), 2);
+
+    juce::StringArray names;
+    for (auto* parameter : instance->getParameters())
+        names.add (parameter->getName (100));
+    EXPECT_TRUE (names.contains ("_internal_dirty")) << names.joinIntoString (", ");
+}
+
+TEST_P (PluginHost, AcceptsEqualMonoOrStereoBusesOnly)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout result;
+        result.inputBuses.add (in);
+        result.outputBuses.add (out);
+        return result;
+    };
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layout (stereo, stereo)));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layout (mono, stereo)));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layout (stereo, mono)));
+
+    // LV2 ports are fixed by the bundle's description: only the default layout exists.
+    if (juce::String (GetParam().name) == "VST3")
+        EXPECT_TRUE (instance->checkBusesLayoutSupported (layout (mono, mono)));
+}
+
+// Without ARA the output stays silent until the plug-in's non-ARA renderer exists.
+TEST_P (PluginHost, StoppedBlocksAreSilentBeforeTheNonAraRendererExists)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        auto buffer = sine (2, blockSize, block * blockSize);
+        instance->processBlock (buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            ASSERT_EQ (buffer.getMagnitude (channel, 0, blockSize), 0.0f) << "block " << block;
+    }
+    instance->releaseResources();
+}
+
+TEST_P (PluginHost, StateOfOneInstanceRestoresInAnother)
+{
+    auto first = createInstance();
+    ASSERT_NE (first, nullptr);
+    first->prepareToPlay (sampleRate, blockSize);
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    first->releaseResources();
+
+    auto second = createInstance();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    EXPECT_EQ (again, saved);
+}
+
+TEST_P (PluginHost, SurvivesTenCreateAndDestroyCyclesAndUnloads)
+{
+    for (int cycle = 0; cycle < 10; ++cycle)
+    {
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr) << "cycle " << cycle;
+        instance->prepareToPlay (sampleRate, blockSize);
+        auto buffer = sine (2, blockSize, 0);
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+        instance->releaseResources();
+    }
+
+    // With the last instance and the formats gone, an LV2 host unloads the library (VST3
+    // modules stay cached until JUCE shuts down, which ends every test process).
+    formatManager.reset();
+    if (juce::String (GetParam().name) == "LV2")
+        EXPECT_FALSE (isMapped (juce::File (LYRAX_LV2_BUNDLE).getChildFile ("Lyrax Dizud.so")));
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats,
+                          PluginHost,
+                          ::testing::ValuesIn (formats),
+                          [] (const ::testing::TestParamInfo<Format>& info) { return std::string (info.param.name); });
+} // namespace
