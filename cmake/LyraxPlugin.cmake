@@ -40,8 +40,17 @@ juce_add_plugin(LyraxDizud
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${LYRAX_PLUGIN_FORMATS})
 
-# Debian's JUCE does not pass LV2URI on to the wrapper.
-target_compile_definitions(LyraxDizud PUBLIC "JucePlugin_LV2URI=\"${LYRAX_LV2_URI}\"")
+# The bundles: plugin/VST3/Lyrax Dizud.vst3, plugin/LV2/Lyrax Dizud.lv2, plugin/Standalone.
+set(LYRAX_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugin")
+set_target_properties(LyraxDizud PROPERTIES
+    ARCHIVE_OUTPUT_DIRECTORY "${LYRAX_PLUGIN_DIR}"
+    LIBRARY_OUTPUT_DIRECTORY "${LYRAX_PLUGIN_DIR}"
+    RUNTIME_OUTPUT_DIRECTORY "${LYRAX_PLUGIN_DIR}")
+
+# Debian's JUCE does not pass LV2URI on to the wrapper. There is no VST2 plug-in to replace.
+target_compile_definitions(LyraxDizud PUBLIC
+    "JucePlugin_LV2URI=\"${LYRAX_LV2_URI}\""
+    JUCE_VST3_CAN_REPLACE_VST2=0)
 target_link_libraries(LyraxDizud PRIVATE lyrax)
 # JUCE's plug-in utilities compile in this target; they are not ours to warn about.
 target_compile_options(LyraxDizud PRIVATE -w)
@@ -76,3 +85,9 @@ foreach(format IN LISTS LYRAX_PLUGIN_FORMATS)
         COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${lyrax_onnxruntime_file}" "$<TARGET_FILE_DIR:${wrapper}>/"
         VERBATIM)
 endforeach()
+
+# After JUCE's own step has written the LV2 description.
+add_custom_command(TARGET LyraxDizud_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DTURTLE=$<TARGET_FILE_DIR:LyraxDizud_LV2>/dsp.ttl"
+        -P "${CMAKE_CURRENT_LIST_DIR}/LyraxLv2Turtle.cmake"
+    VERBATIM)

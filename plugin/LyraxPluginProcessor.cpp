@@ -4,29 +4,46 @@
 #include "platform/arakit/DocumentController.h"
 #include "platform/arakit/PlaybackRegion.h"
 #include "plugin/AraDisplayTransportHolder.h"
+#include "plugin/NonAraPersistIO.h"
 #include "plugin/PluginStateXml.h"
+#include "plugin/StateBlobReader.h"
 
 #include <mutex>
 
 namespace
 {
-juce::AudioProcessor::BusesProperties stereoInAndOut()
-{
-    return juce::AudioProcessor::BusesProperties()
-        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-}
-
 void markDisplayForRefresh (PlayHeadState& playHead)
 {
     playHead.displayTimeCache->needsRefresh.store (true);
 }
+
+/** Runs `work` on the message thread and waits for it; at once when this is the message
+    thread or there is no message loop to wait for. The models of the non-ARA state
+    belong to the message thread, while hosts call from threads of their own. */
+void runOnMessageThread (const std::function<void()>& work)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
+        || messageManager->currentThreadHasLockedMessageManager())
+    {
+        work();
+        return;
+    }
+
+    messageManager->callFunctionOnMessageThread (
+        [] (void* function) -> void*
+        {
+            (*static_cast<const std::function<void()>*> (function))();
+            return nullptr;
+        },
+        const_cast<std::function<void()>*> (&work));
+}
 } // namespace
 
-LyraxPluginProcessor::LyraxPluginProcessor (lyrax::NonAraPluginStateFactory makeNonAraState)
+LyraxPluginProcessor::LyraxPluginProcessor (lyrax::NonAraSupport nonAra)
     : juce::AudioProcessor (stereoInAndOut()),
       uiState (Ids::root),
-      nonAraStateFactory (std::move (makeNonAraState))
+      nonAraSupport (std::move (nonAra))
 {
     if (lyrax::AraTransportDiagnostics::isSwitchedOn())
         transportTrace.start (this);
@@ -81,8 +98,27 @@ LyraxPluginProcessor::~LyraxPluginProcessor()
     if (displaySource != nullptr)
         displaySource->detach();
 
-    // The members go in reverse order: the trace, the display transport's handles, the
-    // REAPER lookup, the renderer before its state, then the trees and the play head.
+    displaySource.reset();
+    displayReaderToken.reset();
+    displayTransport.reset();
+    reaperPosition.setHost (nullptr);
+
+    // The renderer goes before the state whose track model it listens to, both on the
+    // message thread that their models belong to. The trace, the trees and the play head
+    // go with the members.
+    runOnMessageThread ([this]
+                        {
+                            nonAraRendererReady.store (false);
+                            nonAraRenderer.reset();
+                            nonAraState.reset();
+                        });
+}
+
+juce::AudioProcessor::BusesProperties LyraxPluginProcessor::stereoInAndOut()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
 const juce::String LyraxPluginProcessor::getName() const
@@ -133,14 +169,14 @@ void LyraxPluginProcessor::didBindToARA()
                                       wrapperType);
 }
 
-void LyraxPluginProcessor::prepareToPlay (double sampleRate, int blockSize)
+void LyraxPluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    transportTrace.recordPrepare (sampleRate, blockSize);
+    transportTrace.recordPrepare (sampleRate, samplesPerBlock);
 
     if (displaySource != nullptr)
         displaySource->writeEmpty();
 
-    preparedBlockSize = blockSize;
+    preparedBlockSize = samplesPerBlock;
     preparedSampleRate = sampleRate;
 
     const auto bound = isBoundToARA();
@@ -151,15 +187,15 @@ void LyraxPluginProcessor::prepareToPlay (double sampleRate, int blockSize)
     {
         const auto* output = getBus (false, 0);
         prepareToPlayForARA (sampleRate,
-                             blockSize,
+                             samplesPerBlock,
                              output != nullptr ? output->getNumberOfChannels() : 0,
                              getProcessingPrecision());
         return;
     }
 
-    createNonAraStateIfNeeded();
+    runOnMessageThread ([this] { createNonAraStateIfNeeded(); });
     if (nonAraRenderer != nullptr)
-        nonAraRenderer->prepareToPlay (sampleRate, blockSize, getTotalNumOutputChannels());
+        nonAraRenderer->prepareToPlay (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
 }
 
 void LyraxPluginProcessor::releaseResources()
@@ -182,29 +218,29 @@ void LyraxPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    auto* playHead = getPlayHead();
-    const auto position = playHead != nullptr ? playHead->getPosition()
-                                              : juce::Optional<juce::AudioPlayHead::PositionInfo>();
-    const auto nonRealtime = isNonRealtime();
+    auto* hostPlayHead = getPlayHead();
+    const auto position = hostPlayHead != nullptr ? hostPlayHead->getPosition()
+                                                  : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    const auto offline = isNonRealtime();
 
-    transportTrace.recordBlock (playHead != nullptr, position, nonRealtime, buffer.getNumSamples());
+    transportTrace.recordBlock (hostPlayHead != nullptr, position, offline, buffer.getNumSamples());
 
     const auto bound = isBoundToARA();
     playHeadState.update (position, 0.0, bound);
 
     if (displaySource != nullptr)
-        displaySource->writeBlock (position, nonRealtime);
+        displaySource->writeBlock (position, offline);
 
     if (bound)
     {
         // The renderers are given the position asked afresh, or the default one.
         juce::AudioPlayHead::PositionInfo rendererPosition;
-        if (playHead != nullptr)
-            if (const auto current = playHead->getPosition())
+        if (hostPlayHead != nullptr)
+            if (const auto current = hostPlayHead->getPosition())
                 rendererPosition = *current;
 
         processBlockForARA (buffer,
-                            nonRealtime ? juce::AudioProcessor::Realtime::no : juce::AudioProcessor::Realtime::yes,
+                            offline ? juce::AudioProcessor::Realtime::no : juce::AudioProcessor::Realtime::yes,
                             rendererPosition);
         return;
     }
@@ -247,7 +283,12 @@ bool LyraxPluginProcessor::hasEditor() const
 void LyraxPluginProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
     if (isBoundToARA())
+    {
         lyrax::PluginStateXml::writeBinary (uiState, destination);
+        return;
+    }
+
+    runOnMessageThread ([this, &destination] { writeNonAraState (destination); });
 }
 
 void LyraxPluginProcessor::setStateInformation (const void* data, int size)
@@ -258,6 +299,46 @@ void LyraxPluginProcessor::setStateInformation (const void* data, int size)
             uiState = *tree;
         return;
     }
+
+    if (isBoundToARA())
+        return; // a bound instance keeps its document in the host's ARA archive
+
+    runOnMessageThread ([this, data, size] { restoreNonAraState (data, size); });
+}
+
+void LyraxPluginProcessor::writeNonAraState (juce::MemoryBlock& destination)
+{
+    if (nonAraState == nullptr || nonAraSupport.resultBlocks == nullptr)
+        return;
+
+    juce::MemoryOutputStream out (destination, false);
+    const auto xml = uiState.createXml();
+    if (! out.writeString (xml != nullptr ? xml->toString() : juce::String()))
+        return;
+
+    const auto track = nonAraRenderer != nullptr ? nonAraRenderer->getEditedTrackName() : juce::String();
+    lyrax::NonAraPersistIO::WriteToStream (out, *nonAraState, track, *nonAraSupport.resultBlocks);
+}
+
+void LyraxPluginProcessor::restoreNonAraState (const void* data, int size)
+{
+    createNonAraStateIfNeeded();
+    if (nonAraState == nullptr || nonAraSupport.resultBlocks == nullptr)
+        return;
+
+    juce::MemoryInputStream stream (data, data != nullptr ? (size_t) std::max (0, size) : 0, false);
+    lyrax::StateBlobReader reader (stream);
+    if (auto tree = lyrax::PluginStateXml::parse (reader.readString()))
+        uiState = *tree;
+    if (reader.hasFailed())
+    {
+        // The UI tree ran to the end of the data: there is nothing after it to restore.
+        if (nonAraRenderer != nullptr)
+            nonAraRenderer->refreshAudioData();
+        return;
+    }
+
+    lyrax::NonAraPersistIO::RestoreFromStream (*nonAraState, stream, nonAraRenderer.get(), *nonAraSupport.resultBlocks);
 }
 
 void LyraxPluginProcessor::updateTrackProperties (const TrackProperties& properties)
@@ -286,7 +367,7 @@ void LyraxPluginProcessor::SignalHostStateDirty()
         return;
     }
 
-    const auto wasSet = stateDirtyParameter->getValue() >= 0.5f;
+    const auto wasSet = static_cast<juce::AudioProcessorParameter*> (stateDirtyParameter)->getValue() >= 0.5f;
     stateDirtyParameter->beginChangeGesture();
     stateDirtyParameter->setValueNotifyingHost (wasSet ? 0.0f : 1.0f);
     stateDirtyParameter->endChangeGesture();
@@ -294,8 +375,8 @@ void LyraxPluginProcessor::SignalHostStateDirty()
 
 void LyraxPluginProcessor::createNonAraStateIfNeeded()
 {
-    if (nonAraState == nullptr && nonAraStateFactory)
-        if (auto state = nonAraStateFactory())
+    if (nonAraState == nullptr && nonAraSupport.makeState)
+        if (auto state = nonAraSupport.makeState())
             SetGlobalState (std::move (state));
 }
 

@@ -28,19 +28,26 @@ class LyraxEditor;
     Host's or message thread: construction, prepare, release, binding, state save and
     restore, destruction; there is no lock of its own around them. Audio thread:
     processBlock, which reads nonAraRendererReady before it touches the renderer.
+
+    Hosts without ARA call prepareToPlay, the state calls and the destructor on threads
+    of their own while the plug-in's message loop runs on another (JUCE's LV2 and VST3
+    wrappers start one). Whatever builds, reads or changes the non-ARA models therefore
+    runs on the message thread, the calling thread waiting for it; the models are never
+    touched from two threads at once.
 */
 class LyraxPluginProcessor : public juce::AudioProcessor,
                              public arakit::AudioProcessorExtension,
                              public juce::VST3ClientExtensions
 {
 public:
-    /** `makeNonAraState` makes the state of the non-ARA situation when it is first needed;
-        left empty, the instance never enters that situation. */
-    explicit LyraxPluginProcessor (lyrax::NonAraPluginStateFactory makeNonAraState = {});
+    /** `nonAra` makes the state of the non-ARA situation when it is first needed and
+        reads and writes the result blocks of its saved state; without a maker of states
+        the instance never enters that situation. */
+    explicit LyraxPluginProcessor (lyrax::NonAraSupport nonAra = {});
     ~LyraxPluginProcessor() override;
 
     const juce::String getName() const override;
-    void prepareToPlay (double sampleRate, int blockSize) override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
@@ -57,10 +64,10 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int size) override;
-    juce::VST3ClientExtensions* getVST3ClientExtensions() override { return this; }
     void updateTrackProperties (const TrackProperties& properties) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** JUCE 7's VST3 wrapper finds this extension by dynamic_cast. */
     void setIHostApplication (Steinberg::FUnknown* host) override;
 
     /** Tells the host that the saved state changed, by flipping "state_dirty" inside a
@@ -95,14 +102,21 @@ protected:
     void didBindToARA() override;
 
 private:
+    static BusesProperties stereoInAndOut();
+
     /** The document controller of the first role object present (editor view, editor
         renderer, playback renderer), or null. */
     arakit::DocumentController* findDocumentController() const;
 
-    /** Makes the non-ARA state when there is none and the factory can make one. */
+    /** Makes the non-ARA state when there is none and the factory can make one. Runs on
+        the message thread (see runOnMessageThread). */
     void createNonAraStateIfNeeded();
 
-    lyrax::NonAraPluginStateFactory nonAraStateFactory;
+    /** Writes and reads the non-ARA form of the saved state (its UI tree first). */
+    void writeNonAraState (juce::MemoryBlock& destination);
+    void restoreNonAraState (const void* data, int size);
+
+    lyrax::NonAraSupport nonAraSupport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LyraxPluginProcessor)
 };

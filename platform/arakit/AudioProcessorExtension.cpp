@@ -22,14 +22,9 @@ void AudioProcessorExtension::bindToARA (DocumentController& controller, Instanc
     didBindToARA();
 }
 
-std::vector<Renderer*> AudioProcessorExtension::renderersInOrder() const
+std::array<Renderer*, 2> AudioProcessorExtension::renderersInOrder() const noexcept
 {
-    std::vector<Renderer*> renderers;
-    if (playbackRendererRole != nullptr)
-        renderers.push_back (playbackRendererRole.get());
-    if (editorRendererRole != nullptr)
-        renderers.push_back (editorRendererRole.get());
-    return renderers;
+    return { playbackRendererRole.get(), editorRendererRole.get() };
 }
 
 void AudioProcessorExtension::prepareToPlayForARA (double sampleRate,
@@ -38,13 +33,15 @@ void AudioProcessorExtension::prepareToPlayForARA (double sampleRate,
                                                    juce::AudioProcessor::ProcessingPrecision precision)
 {
     for (auto* renderer : renderersInOrder())
-        renderer->prepareToPlay (sampleRate, samplesPerBlock, numChannels, precision, Renderer::AlwaysNonRealtime::no);
+        if (renderer != nullptr)
+            renderer->prepareToPlay (sampleRate, samplesPerBlock, numChannels, precision, Renderer::AlwaysNonRealtime::no);
 }
 
 void AudioProcessorExtension::releaseResourcesForARA()
 {
     for (auto* renderer : renderersInOrder())
-        renderer->releaseResources();
+        if (renderer != nullptr)
+            renderer->releaseResources();
 }
 
 bool AudioProcessorExtension::processBlockForARA (juce::AudioBuffer<float>& buffer,
@@ -53,7 +50,8 @@ bool AudioProcessorExtension::processBlockForARA (juce::AudioBuffer<float>& buff
 {
     bool success = true;
     for (auto* renderer : renderersInOrder())
-        success = renderer->processBlock (buffer, realtime, position) && success;
+        if (renderer != nullptr)
+            success = renderer->processBlock (buffer, realtime, position) && success;
     return success;
 }
 } // namespace arakit

@@ -5,8 +5,8 @@
 #include "platform/arakit/InstanceRoles.h"
 #include "platform/arakit/PlaybackRenderer.h"
 
+#include <array>
 #include <memory>
-#include <vector>
 
 namespace arakit
 {
@@ -74,8 +74,9 @@ protected:
                              const juce::AudioPlayHead::PositionInfo& position);
 
 private:
-    /** The playback renderer, then the editor renderer, those present. */
-    std::vector<Renderer*> renderersInOrder() const;
+    /** The playback renderer, then the editor renderer; null where a role is missing.
+        Allocates nothing: processBlockForARA runs on the audio thread. */
+    std::array<Renderer*, 2> renderersInOrder() const noexcept;
 
     bool boundToARA = false;
     std::unique_ptr<PlaybackRenderer> playbackRendererRole;

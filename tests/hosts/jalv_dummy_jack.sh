@@ -58,7 +58,7 @@ wait_for_port() {
     return 1
 }
 
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >"$work/jackd.log" 2>&1 &
 pids+=($!)
 jack_wait -w -t 10 -s "$JACK_DEFAULT_SERVER" >/dev/null 2>&1 || fail "jackd did not start"
 
@@ -74,10 +74,13 @@ jack_simple_client sine "$JACK_DEFAULT_SERVER" >"$work/sine.log" 2>&1 &
 pids+=($!)
 wait_for_port '^sine:output2' || fail "the sine client did not start"
 
-mapfile -t plugin_inputs < <(jack_lsp -p 2>/dev/null | awk '/^lyrax:/ { port = $0 } /input/ && port && /properties/ { print port; port = "" }')
-mapfile -t plugin_outputs < <(jack_lsp -p 2>/dev/null | awk '/^lyrax:/ { port = $0 } /output/ && port && /properties/ { print port; port = "" }')
-[ ${#plugin_inputs[@]} -eq 2 ] && [ ${#plugin_outputs[@]} -eq 2 ] \
-    || fail "expected two audio inputs and outputs, found: ${plugin_inputs[*]} / ${plugin_outputs[*]}"
+# jalv names the ports by their symbols in the bundle's description.
+plugin_inputs=(lyrax:audio_in_1 lyrax:audio_in_2)
+plugin_outputs=(lyrax:audio_out_1 lyrax:audio_out_2)
+ports=$(jack_lsp 2>/dev/null)
+for port in "${plugin_inputs[@]}" "${plugin_outputs[@]}"; do
+    grep -qx "$port" <<<"$ports" || fail "jalv has no port $port; it has: $ports"
+done
 
 jack_connect sine:output1 "${plugin_inputs[0]}" || fail "cannot connect ${plugin_inputs[0]}"
 jack_connect sine:output2 "${plugin_inputs[1]}" || fail "cannot connect ${plugin_inputs[1]}"
@@ -124,8 +127,8 @@ import json, sys
 events = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
 names = [event.get("event") for event in events]
 assert names[0] == "created" and names[-1] == "destroyed", names
-# Two seconds of 256-frame blocks at 48 kHz pass while recording alone.
-assert events[-1].get("blocks", 0) >= 375, events[-1]
+# Two seconds of 1024-frame blocks at 48 kHz pass while recording alone.
+assert events[-1].get("blocks", 0) >= 90, events[-1]
 PY
 
 show_logs

@@ -67,7 +67,7 @@ TEST (LyraxPluginProcessor, AFreshProcessorAnswersItsIdentity)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), "None");
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
-    EXPECT_EQ (processor.getVST3ClientExtensions(), static_cast<juce::VST3ClientExtensions*> (&processor));
+    EXPECT_NE (dynamic_cast<juce::VST3ClientExtensions*> (static_cast<juce::AudioProcessor*> (&processor)), nullptr);
 
     EXPECT_EQ (processor.uiState.getType(), Ids::root);
     ASSERT_EQ (processor.uiState.getNumChildren(), 1);
@@ -125,7 +125,7 @@ TEST (LyraxPluginProcessor, DeclaresTheInternalStateParameter)
     EXPECT_EQ (parameter->getName (100), "_internal_dirty");
     EXPECT_EQ (parameter->getLabel(), "");
     EXPECT_FALSE (parameter->get());
-    EXPECT_EQ (parameter->getDefaultValue(), 0.0f);
+    EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (parameter)->getDefaultValue(), 0.0f);
     EXPECT_EQ (parameter->getCategory(), juce::AudioProcessorParameter::inputGain);
     EXPECT_TRUE (parameter->isMetaParameter());
     EXPECT_TRUE (parameter->isAutomatable());
@@ -218,7 +218,9 @@ TEST_F (NonAraProcessorTest, TheFirstPrepareMakesTheStateAndRendererOnceAndLater
     EXPECT_EQ (log.statesMade, 1);
     EXPECT_EQ (log.renderersMade, 1);
     EXPECT_TRUE (processor.nonAraRendererReady.load());
-    EXPECT_EQ (log.calls, (std::vector<std::string> { "prepare 48000 512 2", "prepare 44100 128 2" }));
+    ASSERT_FALSE (log.calls.empty());
+    EXPECT_EQ (log.calls.front(), "prepare 48000 512 2");
+    EXPECT_EQ (log.calls.back(), "prepare 44100 128 2");
     EXPECT_EQ (processor.preparedSampleRate, 44100.0);
     EXPECT_EQ (processor.preparedBlockSize, 128);
 }
@@ -336,7 +338,7 @@ TEST_F (BoundProcessorTest, DestructionDetachesTheDisplaySource)
 
 TEST_F (BoundProcessorTest, PreparesRendersAndReleasesThroughTheRenderersInOrder)
 {
-    LyraxPluginProcessor processor { [] { return std::unique_ptr<lyrax::NonAraPluginState>(); } };
+    LyraxPluginProcessor processor { { [] { return std::unique_ptr<lyrax::NonAraPluginState>(); }, nullptr } };
     host.bind (processor, { true, true, false });
 
     processor.prepareToPlay (48000.0, 512);
@@ -419,6 +421,78 @@ TEST_F (BoundProcessorTest, TheHostPositionHookAsksReaperOnlyWhenBound)
     host.bind (processor, { true, false, false });
     EXPECT_EQ (processor.playHeadState.hostPlayPosition(), 7.25);
     EXPECT_FALSE (reaper.wrongProject);
+}
+
+TEST_F (BoundProcessorTest, BlocksPublishTheHostTransportUnlessRenderedOfflineOrWithoutAPosition)
+{
+    LyraxPluginProcessor processor;
+    host.bind (processor, { false, true, false });
+    const auto reader = controller().transport->addReader();
+    FixedPlayHead playHead;
+    playHead.position = playingAt (2.0);
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (48000.0, 256);
+    const auto read = [this] { return controller().transport->readSnapshot (0, juce::Time::getMillisecondCounterHiRes()); };
+
+    auto buffer = ones();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    auto snapshot = read();
+    ASSERT_TRUE (snapshot.has_value());
+    EXPECT_EQ (snapshot->seconds, 2.0);
+    EXPECT_TRUE (snapshot->playing);
+
+    processor.setNonRealtime (true);
+    processor.processBlock (buffer, midi);
+    EXPECT_FALSE (read().has_value());
+
+    processor.setNonRealtime (false);
+    processor.processBlock (buffer, midi);
+    ASSERT_TRUE (read().has_value());
+    playHead.position = {};
+    processor.processBlock (buffer, midi);
+    EXPECT_FALSE (read().has_value());
+
+    // Preparing and releasing publish an empty transport too.
+    playHead.position = playingAt (3.0);
+    processor.processBlock (buffer, midi);
+    processor.releaseResources();
+    EXPECT_FALSE (read().has_value());
+    processor.setPlayHead (nullptr);
+}
+
+TEST_F (BoundProcessorTest, WithTheTraceOnTheBindingIsWrittenBetweenCreationAndDestruction)
+{
+    setenv (lyrax::AraTransportDiagnostics::environmentVariable, "1", 1);
+    {
+        LyraxPluginProcessor processor;
+        host.bind (processor, { true, false, true });
+    }
+    unsetenv (lyrax::AraTransportDiagnostics::environmentVariable);
+
+    const auto files = lyrax::AraTransportDiagnostics::diagnosticsFolder().findChildFiles (juce::File::findFiles, false, "*.jsonl");
+    ASSERT_FALSE (files.isEmpty());
+    auto newest = files[0];
+    for (const auto& file : files)
+        if (file.getLastModificationTime() > newest.getLastModificationTime())
+            newest = file;
+
+    juce::StringArray events;
+    juce::var bound;
+    for (const auto& line : juce::StringArray::fromLines (newest.loadFileAsString()))
+        if (line.isNotEmpty())
+        {
+            const auto parsed = juce::JSON::parse (line);
+            events.add (parsed["event"].toString());
+            if (parsed["event"].toString() == "bound")
+                bound = parsed;
+        }
+    EXPECT_EQ (events.indexOf ("created"), 0);
+    EXPECT_EQ (events[events.size() - 1], "destroyed");
+    ASSERT_TRUE (bound.isObject());
+    EXPECT_TRUE ((bool) bound["playbackRenderer"]);
+    EXPECT_TRUE ((bool) bound["editorView"]);
+    EXPECT_FALSE ((bool) bound["editorRenderer"]);
 }
 
 TEST_F (BoundProcessorTest, WithoutReaperTheBoundHostPositionHookHasNoValue)

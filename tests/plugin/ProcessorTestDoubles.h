@@ -1,17 +1,20 @@
 #pragma once
 
 // Test doubles around the plug-in processor: a document controller that holds a display
-// transport and makes renderers recording what they are given, and a non-ARA state and
-// renderer that record the processor's calls.
+// transport and makes renderers recording what they are given, a non-ARA state over a
+// real track model and song timeline with a renderer that records the processor's calls,
+// and a small result-block format.
 
 #include "platform/arakit/DocumentController.h"
 #include "platform/arakit/EditorRenderer.h"
 #include "platform/arakit/PlaybackRenderer.h"
+#include "model/timeline/SongModelNonAra.h"
 #include "plugin/AraDisplayTransportHolder.h"
 #include "plugin/NonAraPluginState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +98,7 @@ struct NonAraLog
     int blocks = 0;
     bool lastIsPlaying = false;
     double lastTimeInSeconds = 0.0;
+    int refreshes = 0;
 };
 
 class FakeNonAraRenderer final : public lyrax::NonAraPluginRenderer
@@ -110,7 +114,7 @@ public:
 
     void releaseResources() override { log.calls.push_back ("release"); }
 
-    // Marks the block so that a test sees it passed through here.
+    // Doubles the block so that a test sees it passed through here.
     void renderBlock (juce::AudioBuffer<float>& buffer,
                       bool isPlaying,
                       double timeInSeconds,
@@ -120,17 +124,69 @@ public:
         log.lastIsPlaying = isPlaying;
         log.lastTimeInSeconds = timeInSeconds;
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            buffer.addFrom (channel, 0, buffer, channel, 0, buffer.getNumSamples());
+            buffer.applyGain (channel, 0, buffer.getNumSamples(), 2.0f);
     }
+
+    juce::String getEditedTrackName() const override { return editedTrack; }
+    void setEditedTrackName (const juce::String& track) override { editedTrack = track; }
+    void refreshAudioData() override { ++log.refreshes; }
+
+    juce::String editedTrack;
 
 private:
     NonAraLog& log;
 };
 
+/** The clip list of a non-ARA state over a real track model and song timeline. */
 class FakeNonAraState final : public lyrax::NonAraPluginState
 {
 public:
     explicit FakeNonAraState (NonAraLog& logToUse) : log (logToUse) { ++log.statesMade; }
+
+    PitchModel& getPitchModel() override { return pitchModel; }
+    SongModelNonAra& getSongModel() override { return songModel; }
+
+    std::vector<juce::String> GetClipNamesForTrack (const juce::String& track) override
+    {
+        std::vector<juce::String> names;
+        for (const auto& clip : clips[track])
+            names.push_back (track + "|" + clip.name);
+        return names;
+    }
+
+    std::optional<ClipTimes> GetAudioClipData (const juce::String& track, const juce::String& clip) override
+    {
+        for (const auto& known : clips[track])
+            if (known.name == clip)
+                return ClipTimes { known.start, known.end };
+        return std::nullopt;
+    }
+
+    void AddNewTrack (const juce::String& track) override
+    {
+        if (track.isEmpty() || clips.count (track) > 0)
+            return;
+        clips[track];
+        pitchModel.AddGroup (track, track, false, true, false, juce::Colours::grey);
+    }
+
+    void AddClipToTrack (const juce::String& track, const juce::String& clip, double start, double length) override
+    {
+        auto& list = clips[track];
+        for (const auto& known : list)
+            if (known.name == clip)
+                return;
+        list.push_back ({ clip, start, start + length });
+        pitchModel.AddClip (track, clip, start, start + length, 0.0, length);
+    }
+
+    void SetPitchNoteResultsForClip (const juce::String& track,
+                                     const juce::String& clip,
+                                     std::shared_ptr<AAudioToPitch::OutputResults> results,
+                                     PitchModel::NoteResultsOrigin origin) override
+    {
+        pitchModel.SetPitchNoteResultsForClip ({ clip.toStdString(), track.toStdString() }, std::move (results), origin);
+    }
 
     std::unique_ptr<lyrax::NonAraPluginRenderer> createRenderer() override
     {
@@ -138,12 +194,88 @@ public:
         return std::make_unique<FakeNonAraRenderer> (log);
     }
 
+    struct Clip
+    {
+        juce::String name;
+        double start = 0.0, end = 0.0;
+    };
+
+    PitchModel pitchModel;
+    SongModelNonAra songModel;
+    std::map<juce::String, std::vector<Clip>> clips;
+
 private:
     NonAraLog& log;
 };
 
-inline lyrax::NonAraPluginStateFactory fakeNonAraStates (NonAraLog& log)
+/** A small block format: timeline start and end, the note threshold and the visible
+    notes as (start seconds, MIDI note). Reads check the bytes left and log as the
+    archive's reader does. `writesBeforeFailing` makes later block writes fail. */
+class FakeResultBlocks final : public lyrax::ResultBlockIO
 {
-    return [&log] { return std::make_unique<FakeNonAraState> (log); };
+public:
+    static constexpr int headerSize = 8 + 8 + 4 + 4;
+    static constexpr int noteSize = 4 + 4;
+
+    bool write (juce::OutputStream& out, const AAudioToPitch::OutputResults* results) override
+    {
+        if (results == nullptr || writesBeforeFailing-- == 0)
+            return false;
+        const auto count = results->notes != nullptr ? (int) results->notes->size() : 0;
+        if (! (out.writeDouble (results->timelineStartSecs) && out.writeDouble (results->timelineEndSecs)
+               && out.writeFloat (results->noteThreshold) && out.writeInt (count)))
+            return false;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& note = *results->notes->events[(size_t) i];
+            if (! (out.writeFloat (note.startSecs) && out.writeInt (note.note)))
+                return false;
+        }
+        return true;
+    }
+
+    std::shared_ptr<AAudioToPitch::OutputResults> read (juce::InputStream& in, int formatVersion) override
+    {
+        versionsRead.push_back (formatVersion);
+        if (in.getNumBytesRemaining() < headerSize)
+            return damaged();
+        auto results = std::make_shared<AAudioToPitch::OutputResults>();
+        results->timelineStartSecs = in.readDouble();
+        results->timelineEndSecs = in.readDouble();
+        results->noteThreshold = in.readFloat();
+        const auto count = in.readInt();
+        if (count < 0 || count > in.getNumBytesRemaining() / noteSize)
+            return damaged();
+        results->notes = std::make_shared<NoteEventList>();
+        results->hiddenNotes = std::make_shared<NoteEventList>();
+        for (int i = 0; i < count; ++i)
+        {
+            auto note = std::make_unique<NoteEvent>();
+            note->startSecs = in.readFloat();
+            note->endSecs = note->startSecs + 0.05f;
+            note->note = in.readInt();
+            note->velocity = 0.5f;
+            results->notes->Insert (std::move (note));
+        }
+        return results;
+    }
+
+    int minimumSize (int) const override { return headerSize; }
+
+    int writesBeforeFailing = -1; // never
+    std::vector<int> versionsRead;
+
+private:
+    static std::shared_ptr<AAudioToPitch::OutputResults> damaged()
+    {
+        juce::Logger::writeToLog ("ERROR Reading ARA saved data!");
+        return nullptr;
+    }
+};
+
+inline lyrax::NonAraSupport fakeNonAraStates (NonAraLog& log, std::shared_ptr<FakeResultBlocks> blocks = {})
+{
+    return { [&log] { return std::make_unique<FakeNonAraState> (log); },
+             blocks != nullptr ? blocks : std::make_shared<FakeResultBlocks>() };
 }
 } // namespace lyrax::test
