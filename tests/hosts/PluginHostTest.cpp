@@ -33,6 +33,11 @@ juce::String lv2Identifier()
     return LYRAX_LV2_URI;
 }
 
+void PrintTo (const Format& format, std::ostream* out)
+{
+    *out << format.name;
+}
+
 const Format formats[] = { { "VST3", vst3Identifier }, { "LV2", lv2Identifier } };
 
 class PluginHost : public ::testing::TestWithParam<Format>
