@@ -11,12 +11,11 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "model/timeline/SongModelNonAra.h"
-#include "platform/arakit/DocumentController.h"
+#include "ara/LyraxDocumentController.h"
 #include "platform/arakit/EditorRenderer.h"
 #include "platform/arakit/Factory.h"
 #include "platform/arakit/PlaybackRenderer.h"
 #include "platform/arakit/host/SimulatedHost.h"
-#include "plugin/AraDisplayTransportHolder.h"
 #include "plugin/LyraxPluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -71,12 +70,10 @@ public:
     }
 };
 
-class Controller final : public arakit::DocumentController, public lyrax::AraDisplayTransportHolder
+class Controller final : public LyraxDocumentController
 {
 public:
-    using arakit::DocumentController::DocumentController;
-    std::shared_ptr<lyrax::AraDisplayTransport> getDisplayTransport() const override { return transport; }
-    const std::shared_ptr<lyrax::AraDisplayTransport> transport = std::make_shared<lyrax::AraDisplayTransport>();
+    using LyraxDocumentController::LyraxDocumentController;
 
 protected:
     std::unique_ptr<arakit::PlaybackRenderer> doCreatePlaybackRenderer() override
@@ -201,7 +198,7 @@ int main (int argc, char** argv)
         arakit::host::SimulatedHost host (factory);
         LyraxPluginProcessor processor;
         host.bind (processor, { true, true, false });
-        const auto reader = host.getDocumentController<Controller>().transport->addReader();
+        const auto reader = host.getDocumentController<Controller>().displayTransport->addReader();
         measure ("bound, editor renderer, read", processor, blockSize, blocks);
     }
     return 0;

@@ -1,9 +1,9 @@
 #include "plugin/LyraxPluginProcessor.h"
 
+#include "ara/LyraxDocumentController.h"
 #include "model/core/Identifiers.h"
 #include "platform/arakit/DocumentController.h"
 #include "platform/arakit/PlaybackRegion.h"
-#include "plugin/AraDisplayTransportHolder.h"
 #include "plugin/NonAraPersistIO.h"
 #include "plugin/PluginStateXml.h"
 #include "plugin/StateBlobReader.h"
@@ -106,12 +106,13 @@ LyraxPluginProcessor::~LyraxPluginProcessor()
     // The renderer goes before the state whose track model it listens to, both on the
     // message thread that their models belong to. The trace, the trees and the play head
     // go with the members.
-    runOnMessageThread ([this]
-                        {
-                            nonAraRendererReady.store (false);
-                            nonAraRenderer.reset();
-                            nonAraState.reset();
-                        });
+    if (nonAraRenderer != nullptr || nonAraState != nullptr)
+        runOnMessageThread ([this]
+                            {
+                                nonAraRendererReady.store (false);
+                                nonAraRenderer.reset();
+                                nonAraState.reset();
+                            });
 }
 
 juce::AudioProcessor::BusesProperties LyraxPluginProcessor::stereoInAndOut()
@@ -143,8 +144,8 @@ void LyraxPluginProcessor::didBindToARA()
     if (controller != nullptr)
     {
         std::shared_ptr<lyrax::AraDisplayTransport> transport;
-        if (auto* holder = dynamic_cast<lyrax::AraDisplayTransportHolder*> (controller))
-            transport = holder->getDisplayTransport();
+        if (auto* document = dynamic_cast<LyraxDocumentController*> (controller))
+            transport = document->displayTransport;
 
         if (transport != nullptr)
         {

@@ -280,9 +280,9 @@ TEST_F (NonAraProcessorTest, BlocksGoThroughTheRendererWithThePlayHeadsTransport
 class BoundProcessorTest : public ::testing::Test
 {
 protected:
-    TransportHoldingController& controller() { return host.getDocumentController<TransportHoldingController>(); }
+    RecordingDocumentController& controller() { return host.getDocumentController<RecordingDocumentController>(); }
 
-    arakit::Factory factory = arakit::test::makeFactory<TransportHoldingController>();
+    arakit::Factory factory = arakit::test::makeFactory<RecordingDocumentController>();
     SimulatedHost host { factory };
 };
 
@@ -310,14 +310,14 @@ TEST_F (BoundProcessorTest, EachRoleCombinationConnectsToTheDisplayTransportAsIt
                       + std::to_string (c.roles.editorView));
 
         EXPECT_EQ (processor.displaySource != nullptr, c.writes);
-        EXPECT_EQ (processor.displayTransport == controller().transport, c.keepsTransport);
+        EXPECT_EQ (processor.displayTransport == controller().displayTransport, c.keepsTransport);
         EXPECT_EQ (processor.displayReaderToken, nullptr); // no editor open yet
     }
 }
 
 TEST_F (BoundProcessorTest, AClosedTransportLeavesTheRendererWithoutASource)
 {
-    controller().transport->close();
+    controller().displayTransport->close();
     LyraxPluginProcessor processor;
     host.bind (processor, { false, true, false });
     EXPECT_EQ (processor.displaySource, nullptr);
@@ -427,12 +427,12 @@ TEST_F (BoundProcessorTest, BlocksPublishTheHostTransportUnlessRenderedOfflineOr
 {
     LyraxPluginProcessor processor;
     host.bind (processor, { false, true, false });
-    const auto reader = controller().transport->addReader();
+    const auto reader = controller().displayTransport->addReader();
     FixedPlayHead playHead;
     playHead.position = playingAt (2.0);
     processor.setPlayHead (&playHead);
     processor.prepareToPlay (48000.0, 256);
-    const auto read = [this] { return controller().transport->readSnapshot (0, juce::Time::getMillisecondCounterHiRes()); };
+    const auto read = [this] { return controller().displayTransport->readSnapshot (0, juce::Time::getMillisecondCounterHiRes()); };
 
     auto buffer = ones();
     juce::MidiBuffer midi;

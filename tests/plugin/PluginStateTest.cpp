@@ -239,7 +239,7 @@ TEST (PluginState, AnAraBlobRestoresOnlyTheUiTreeInAnInstanceWithoutAra)
 
 TEST (PluginState, ABoundInstanceWritesTheAraFormAndIgnoresANonAraBlob)
 {
-    auto factory = arakit::test::makeFactory<TransportHoldingController>();
+    auto factory = arakit::test::makeFactory<RecordingDocumentController>();
     arakit::host::SimulatedHost host { factory };
 
     Instance unbound;

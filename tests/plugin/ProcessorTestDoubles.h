@@ -1,15 +1,14 @@
 #pragma once
 
-// Test doubles around the plug-in processor: a document controller that holds a display
-// transport and makes renderers recording what they are given, a non-ARA state over a
+// Test doubles around the plug-in processor: the document controller with renderers that
+// record what they are given, a non-ARA state over a
 // real track model and song timeline with a renderer that records the processor's calls,
 // and a small result-block format.
 
-#include "platform/arakit/DocumentController.h"
+#include "ara/LyraxDocumentController.h"
 #include "platform/arakit/EditorRenderer.h"
 #include "platform/arakit/PlaybackRenderer.h"
 #include "model/timeline/SongModelNonAra.h"
-#include "plugin/AraDisplayTransportHolder.h"
 #include "plugin/NonAraPluginState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -65,16 +64,12 @@ private:
     std::string name;
 };
 
-/** A document controller holding the document's display transport, as the plug-in's
-    controller does. */
-class TransportHoldingController : public arakit::DocumentController, public lyrax::AraDisplayTransportHolder
+/** The plug-in's document controller, whose renderers record what they are given. */
+class RecordingDocumentController : public LyraxDocumentController
 {
 public:
-    using arakit::DocumentController::DocumentController;
+    using LyraxDocumentController::LyraxDocumentController;
 
-    std::shared_ptr<lyrax::AraDisplayTransport> getDisplayTransport() const override { return transport; }
-
-    const std::shared_ptr<lyrax::AraDisplayTransport> transport = std::make_shared<lyrax::AraDisplayTransport>();
     RendererLog rendererLog;
 
 protected:
