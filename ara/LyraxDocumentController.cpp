@@ -25,7 +25,7 @@ LyraxDocumentController::LyraxDocumentController (const arakit::HostInterfaces& 
       taskLauncher (&AudioToMidiTask::launchAsynchronously)
 {
     songModel = std::make_unique<SongDataModelAra>();
-    pitchModel.docControllerCallbacks = this;
+    pitchModel.setDocControllerCallbacks (this);
     pitchModel.addListener (this);
 }
 
@@ -50,7 +50,7 @@ LyraxDocumentController::~LyraxDocumentController()
     // The spectrogram tasks, queued and running, are dropped and waited for here once
     // they exist.
 
-    pitchModel.docControllerCallbacks = nullptr;
+    pitchModel.setDocControllerCallbacks (nullptr);
     juce::Logger::writeToLog ("Ara DocController closing");
 
     // Colour hand-overs still queued on the message loop find the controller gone.

@@ -138,7 +138,7 @@ void LyraxDocumentController::willUpdatePlaybackRegionProperties (arakit::Playba
         if (results != nullptr || spectrogram != nullptr)
         {
             const auto oldStart = region->getStartInPlaybackTime();
-            pitchModel.listeners.call ([&] (PitchModel::Listener& listener) { listener.onClipStartTimeChanged (trackName, oldId, oldStart, newStart, newEnd); });
+            pitchModel.getListeners().call ([&] (PitchModel::Listener& listener) { listener.onClipStartTimeChanged (trackName, oldId, oldStart, newStart, newEnd); });
         }
 
         // The new plain ID keeps whatever selector the archive gave the old one.
@@ -152,7 +152,7 @@ void LyraxDocumentController::willUpdatePlaybackRegionProperties (arakit::Playba
             const auto oldClip = oldId.toStdString();
             const auto newClip = newId.toStdString();
             rekeyClipResults (track, oldClip, newClip);
-            pitchModel.listeners.call ([&] (PitchModel::Listener& listener) { listener.onClipRenamed (track, oldClip, newClip); });
+            pitchModel.getListeners().call ([&] (PitchModel::Listener& listener) { listener.onClipRenamed (track, oldClip, newClip); });
         }
     }
 
@@ -174,13 +174,13 @@ void LyraxDocumentController::willUpdatePlaybackRegionProperties (arakit::Playba
             spectrogram->SetSubsectionStartEndTime (newStart, newEnd);
 
         const auto oldStart = region->getStartInAudioModificationTime();
-        pitchModel.listeners.call ([&] (PitchModel::Listener& listener) { listener.onClipSubsectionStartTimeChanged (trackName, clipId, oldStart, newStart, newEnd); });
+        pitchModel.getListeners().call ([&] (PitchModel::Listener& listener) { listener.onClipSubsectionStartTimeChanged (trackName, clipId, oldStart, newStart, newEnd); });
     }
 }
 
 void LyraxDocumentController::rekeyClipResults (const std::string& track, const std::string& oldClip, const std::string& newClip)
 {
-    auto& cache = pitchModel.resultsCache;
+    auto& cache = pitchModel.getResultsCache();
     const std::lock_guard<std::mutex> lock (cache.mutex);
 
     // A clip has at most these four keys: note results and spectrogram, each stored with

@@ -51,9 +51,9 @@ void LyraxDocumentController::willRemoveRegionSequenceFromDocument (arakit::Docu
     if (index < 0)
         return;
 
-    pitchModel.state.removeChild (index, nullptr);
-    pitchModel.drumClassThresholds.erase (storedName);
-    pitchModel.listeners.call ([&] (PitchModel::Listener& listener) { listener.onGroupRemoved (storedName); });
+    pitchModel.getState().removeChild (index, nullptr);
+    pitchModel.removeDrumClassThresholds (storedName);
+    pitchModel.getListeners().call ([&] (PitchModel::Listener& listener) { listener.onGroupRemoved (storedName); });
 }
 
 void LyraxDocumentController::willUpdateRegionSequenceProperties (arakit::RegionSequence* sequence,
@@ -98,7 +98,7 @@ void LyraxDocumentController::didUpdateRegionSequenceProperties (arakit::RegionS
     if (oldName == newName)
         return;
 
-    const auto tellTrackClipsChanged = [this] { pitchModel.listeners.call ([] (PitchModel::Listener& listener) { listener.onTrackClipsChanged(); }); };
+    const auto tellTrackClipsChanged = [this] { pitchModel.getListeners().call ([] (PitchModel::Listener& listener) { listener.onTrackClipsChanged(); }); };
 
     if (index < 0)
     {
@@ -118,16 +118,9 @@ void LyraxDocumentController::didUpdateRegionSequenceProperties (arakit::RegionS
 
         if (storedName != candidate)
         {
-            auto& thresholds = pitchModel.drumClassThresholds;
-            if (const auto found = thresholds.find (storedName); found != thresholds.end())
-            {
-                const auto values = found->second;
-                thresholds.erase (found);
-                thresholds[candidate] = values;
-            }
-
+            pitchModel.renameDrumClassThresholds (storedName, candidate);
             pitchModel.setGroupPropertyString (index, IDs::GroupName, candidate);
-            pitchModel.listeners.call ([&] (PitchModel::Listener& listener) { listener.onGroupRenamed (storedName, candidate); });
+            pitchModel.getListeners().call ([&] (PitchModel::Listener& listener) { listener.onGroupRenamed (storedName, candidate); });
         }
     }
 
@@ -140,7 +133,7 @@ void LyraxDocumentController::rekeyTrackResults (const juce::String& fromTrack, 
 {
     const auto from = fromTrack.toStdString();
     const auto to = toTrack.toStdString();
-    auto& cache = pitchModel.resultsCache;
+    auto& cache = pitchModel.getResultsCache();
 
     std::vector<AnalysisKey> keys;
     {

@@ -113,7 +113,7 @@ struct Arrangement
         results->timelineStartSecs = region->getStartInPlaybackTime();
         results->timelineEndSecs = region->getEndInPlaybackTime();
 
-        auto& cache = controller.pitchModel.resultsCache;
+        auto& cache = controller.pitchModel.getResultsCache();
         const std::lock_guard<std::mutex> lock (cache.mutex);
         cache.entries[{ clip, track, 1, AnalysisKey::kNoteResults }].noteResults = results;
         cache.entries[{ clip, track, 1, AnalysisKey::kSpectrogram }].spectrogram =

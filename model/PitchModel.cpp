@@ -114,6 +114,28 @@ std::array<float, DrumTranscription::kNumClasses> PitchModel::GetDrumClassThresh
     return found != drumClassThresholds.end() ? found->second : DrumTranscription::kDefaultClassThresholds;
 }
 
+void PitchModel::setDrumClassThresholds (const juce::String& trackName,
+                                         const std::array<float, DrumTranscription::kNumClasses>& thresholds)
+{
+    drumClassThresholds[trackName] = thresholds;
+}
+
+void PitchModel::removeDrumClassThresholds (const juce::String& trackName)
+{
+    drumClassThresholds.erase (trackName);
+}
+
+void PitchModel::renameDrumClassThresholds (const juce::String& oldName, const juce::String& newName)
+{
+    const auto found = drumClassThresholds.find (oldName);
+    if (found == drumClassThresholds.end() || oldName == newName)
+        return;
+
+    const auto thresholds = found->second;
+    drumClassThresholds.erase (found);
+    drumClassThresholds[newName] = thresholds;
+}
+
 InstrumentProfile* PitchModel::GetInstrumentProfile (std::string name)
 {
     return instrumentProfiles.Get (std::move (name));

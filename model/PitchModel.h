@@ -1,12 +1,13 @@
 #pragma once
 
 #include "analysis/DrumTranscription.h"
+#include "base/OrderedListenerList.h"
 #include "model/AnalysisResultsDataCache.h"
 #include "model/InstrumentProfiles.h"
 #include "model/LyraxDerodDisplayGeometry.h"
 #include "model/PitchModelDocControllerCallbacks.h"
 #include "model/PitchModelInterface.h"
-#include "base/OrderedListenerList.h"
+#include "model/PitchModelListener.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
@@ -42,28 +43,10 @@ class SpectrogramGaborator;
 class PitchModel : public PitchModelInterface
 {
 public:
-    /** A drawable layer of a track; maps to ShowSpectrogram, ShowNotes, ShowMidi, ShowOnsets. */
-    enum class LayerType : int
-    {
-        Spectrogram = 0,
-        Notes = 1,
-        Midi = 2,
-        Onsets = 3
-    };
-
-    /** The analysis parameter an onPitchAlgoParamChanged notification reports. */
-    enum class AlgoParamId : int
-    {
-        NoteStart = 1,     ///< the sensitivity
-        Profile = 6,       ///< the instrument profile; its name travels as the text
-        ShowPitchBends = 7 ///< the pitch-bend display
-    };
-
-    /** The document parameter an onOtherParamChanged notification reports. */
-    enum class OtherParamId : int
-    {
-        MidiEditMode = 7
-    };
+    using LayerType = PitchModelLayerType;
+    using AlgoParamId = PitchModelAlgoParamId;
+    using OtherParamId = PitchModelOtherParamId;
+    using Listener = PitchModelListener;
 
     /** Where stored note results come from. Fresh results clear the track's NotesEdited
         flag and are re-decoded with the track's current settings; restored results keep
@@ -72,61 +55,6 @@ public:
     {
         Analysed = 0, ///< a finished analysis, or a clone of one
         Restored = 1  ///< read back from saved state
-    };
-
-    //==============================================================================
-    /** Hears of every change of the model, on the message thread. "track" is a track name
-        as stored in GroupName; a layer name is track, "|", clip. */
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-
-        virtual void onActiveGroupChanged (juce::String /*track*/) {}
-        virtual void onGroupAdded (juce::String /*track*/, const juce::String /*displayName*/, juce::Colour /*colour*/,
-                                   bool /*showSpectrogram*/, bool /*showNotes*/, bool /*showMidi*/,
-                                   juce::String /*algorithmName*/, juce::String /*profileName*/,
-                                   bool /*playAudio*/, bool /*playMidi*/, float /*midiVolume*/, float /*midiPan*/,
-                                   float /*audioVolume*/, float /*audioPan*/) {}
-        virtual void onGroupRemoved (juce::String /*track*/) {}
-        virtual void onGroupRenamed (juce::String /*oldName*/, juce::String /*newName*/) {}
-        virtual void onTrackClipsChanged() {}
-        virtual void onClipIdentityChanged (const std::string /*track*/, const std::string /*oldClip*/,
-                                            const std::string /*newClip*/) {}
-        virtual void onLayerVisibilityChanged (juce::String /*track*/, LayerType /*layer*/, bool /*visible*/) {}
-        virtual void onClipAdded (const juce::String /*track*/, const juce::String /*clip*/,
-                                  double /*timelineStart*/, double /*timelineEnd*/) {}
-        virtual void onClipRemoved (const juce::String /*track*/, const juce::String /*clip*/) {}
-        virtual void onClipColorChanged (const juce::String /*track*/, const juce::String /*clip*/, juce::Colour /*colour*/) {}
-        virtual void onClipStartTimeChanged (const juce::String /*track*/, const juce::String /*clip*/,
-                                             double /*previousStart*/, double /*start*/, double /*end*/) {}
-        virtual void onClipSubsectionStartTimeChanged (const juce::String /*track*/, const juce::String /*clip*/,
-                                                       double /*previousStart*/, double /*start*/, double /*end*/) {}
-        virtual void onClipRenamed (const std::string /*track*/, const std::string /*oldClip*/,
-                                    const std::string /*newClip*/) {}
-        virtual void onPitchResultsGenerated (juce::String /*layerName*/, bool /*showMidi*/, bool /*showNotes*/) {}
-        virtual void onPitchNotesReanalyzed (const juce::String /*layerName*/) {}
-        virtual void onSpectrogramResults (juce::String /*layerName*/, std::shared_ptr<SpectrogramGaborator> /*spectrogram*/,
-                                           bool /*shown*/) {}
-        virtual void onAlgorithmChanged (const juce::String /*track*/, const juce::String /*algorithmName*/) {}
-        virtual void onDrumRefinementsChanged (const juce::String /*track*/) {}
-        virtual void onDrumRefinementsReset (const juce::String /*track*/) {}
-        virtual void onDrumRefinementNotesRegenerated (const juce::String /*track*/, const juce::String /*layerName*/) {}
-        virtual void onNotesEdited (juce::String /*track*/, bool /*edited*/) {}
-        virtual void onNotesRegnerated (const juce::String /*track*/, const juce::String /*layerName*/) {}
-        virtual void onPitchAlgoParamChanged (juce::String /*track*/, LayerType /*layer*/, AlgoParamId /*param*/,
-                                              float /*value*/, juce::String /*text*/) {}
-        virtual void onOtherParamChanged (OtherParamId /*param*/, float /*value*/, juce::String /*text*/) {}
-        virtual void onProfileChanged (const juce::String /*track*/, const InstrumentProfile* /*profile*/) {}
-        virtual void onLabelSetChanged() {}
-        virtual void onAudioPlayStateChanged (juce::String /*track*/, bool /*on*/) {}
-        virtual void onMidiPlayStateChanged (juce::String /*track*/, bool /*on*/) {}
-        virtual void onMidiVolumeChanged (juce::String /*track*/, float /*volume*/) {}
-        virtual void onMidiPanChanged (juce::String /*track*/, float /*pan*/) {}
-        virtual void onAudioVolumeChanged (juce::String /*track*/, float /*volume*/) {}
-        virtual void onAudioPanChanged (juce::String /*track*/, float /*pan*/) {}
-        virtual void onJobAdded (const juce::String /*jobKind*/, const juce::String /*track*/) {}
-        virtual void onJobRemoved (const juce::String /*jobKind*/, const juce::String /*track*/) {}
     };
 
     //==============================================================================
@@ -336,38 +264,55 @@ public:
     void SetState (const juce::ValueTree& savedTree, bool reserved, const juce::StringArray* resetTrackNames);
 
     //==============================================================================
-    /** The tracks: a PitchViewer root with one PitchGroup child per track. */
-    juce::ValueTree state;
+    // What the document owners and the views reach directly
 
-private:
-    InstrumentProfiles instrumentProfiles;
+    /** The tracks: a PitchViewer root with one PitchGroup child per track. The handle
+        shares the model's tree; views read it, the document owner removes tracks. */
+    juce::ValueTree getState() const { return state; }
 
-public:
-    /** The registered listeners; other owners of the document send their own
-        notifications through it. */
-    lyrax::OrderedListenerList<Listener> listeners;
+    /** The registered listeners; the document owners send their own notifications
+        through it. */
+    lyrax::OrderedListenerList<Listener>& getListeners() { return listeners; }
 
-private:
-    std::string defaultAlgoName;
-    std::vector<NoteEvent> noteClipboard;
+    /** Every clip's note results and spectrogram, under the cache's own mutex. */
+    AnalysisResultsDataCache& getResultsCache() { return resultsCache; }
 
-public:
-    AnalysisResultsDataCache resultsCache;
-    std::shared_ptr<LyraxDerodDisplayGeometry> displayGeometry;
+    std::shared_ptr<LyraxDerodDisplayGeometry> getDisplayGeometry() const { return displayGeometry; }
 
     /** Colour per track name (exact, case-sensitive); entries outlive removed tracks. */
-    std::map<juce::String, juce::Colour> trackColours;
+    const std::map<juce::String, juce::Colour>& getTrackColours() const { return trackColours; }
+    void setTrackColour (const juce::String& trackName, juce::Colour colour) { trackColours[trackName] = colour; }
 
     /** Nine class thresholds per track name (exact, case-sensitive), written by the note
         editor's refinement; a track without an entry uses the default thresholds. */
-    std::map<juce::String, std::array<float, DrumTranscription::kNumClasses>> drumClassThresholds;
+    const std::map<juce::String, std::array<float, DrumTranscription::kNumClasses>>& getDrumClassThresholdsByTrack() const
+    {
+        return drumClassThresholds;
+    }
+    void setDrumClassThresholds (const juce::String& trackName,
+                                 const std::array<float, DrumTranscription::kNumClasses>& thresholds);
+    void removeDrumClassThresholds (const juce::String& trackName);
+    /** Moves the thresholds stored for one track name to another; nothing without any. */
+    void renameDrumClassThresholds (const juce::String& oldName, const juce::String& newName);
 
     /** The document owner; null until it sets itself, not owned. */
-    PitchModelDocControllerCallbacks* docControllerCallbacks = nullptr;
+    PitchModelDocControllerCallbacks* getDocControllerCallbacks() const { return docControllerCallbacks; }
+    void setDocControllerCallbacks (PitchModelDocControllerCallbacks* callbacks) { docControllerCallbacks = callbacks; }
 
 private:
     /** The one analysis algorithm: drum transcription. */
     static constexpr const char* kDrumAlgorithmName = "derod";
+
+    juce::ValueTree state;
+    InstrumentProfiles instrumentProfiles;
+    lyrax::OrderedListenerList<Listener> listeners;
+    std::string defaultAlgoName;
+    std::vector<NoteEvent> noteClipboard;
+    AnalysisResultsDataCache resultsCache;
+    std::shared_ptr<LyraxDerodDisplayGeometry> displayGeometry;
+    std::map<juce::String, juce::Colour> trackColours;
+    std::map<juce::String, std::array<float, DrumTranscription::kNumClasses>> drumClassThresholds;
+    PitchModelDocControllerCallbacks* docControllerCallbacks = nullptr;
 
     bool isValidIndex (int index) const;
     juce::ValueTree getGroup (int index) const;

@@ -55,7 +55,7 @@ TEST_F (ClipMappingTest, ARegionBecomesAClipNamedByItsAudioAndStart)
 
 TEST_F (ClipMappingTest, ARegionOnATrackTheModelLacksMakesTheTrackFirst)
 {
-    model().state.removeAllChildren (nullptr);
+    model().getState().removeAllChildren (nullptr);
     recorder.transcript.clear();
 
     host->edit ([&] { addRegion (audio, kit, 1.0); });

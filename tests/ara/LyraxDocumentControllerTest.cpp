@@ -68,8 +68,8 @@ TEST_F (LyraxDocumentControllerTest, IsTheDocumentsStateWithAnAraSongModelAndOwn
 {
     auto& state = static_cast<GlobalState&> (controller());
     EXPECT_NE (dynamic_cast<SongDataModelAra*> (state.songModel.get()), nullptr);
-    EXPECT_EQ (model().docControllerCallbacks, static_cast<PitchModelDocControllerCallbacks*> (&controller()));
-    EXPECT_TRUE (model().listeners.contains (&controller()));
+    EXPECT_EQ (model().getDocControllerCallbacks(), static_cast<PitchModelDocControllerCallbacks*> (&controller()));
+    EXPECT_TRUE (model().getListeners().contains (&controller()));
     ASSERT_NE (controller().displayTransport, nullptr);
     EXPECT_NE (controller().displayTransport->registerWriter ([] (std::uint64_t) { return std::optional<bool>(); }), nullptr)
         << "the transport is open while the document lives";

@@ -17,6 +17,13 @@ using Lines = std::vector<std::string>;
 
 namespace
 {
+std::array<float, DrumTranscription::kNumClasses> filledThresholds (float value)
+{
+    std::array<float, DrumTranscription::kNumClasses> thresholds {};
+    thresholds.fill (value);
+    return thresholds;
+}
+
 class TrackMappingTest : public AraDocumentFixture
 {
 protected:
@@ -166,7 +173,7 @@ TEST_F (TrackMappingTest, RemovingATrackKeepsItWhileAnotherSequenceCarriesItsNam
         kit = addTrack (juce::String ("Kit"));
         bass = addTrack (juce::String ("Bass"));
     });
-    model().drumClassThresholds["Kit"].fill (0.5f);
+    model().setDrumClassThresholds ("Kit", filledThresholds (0.5f));
 
     // Another sequence carrying the track's name ignoring case, as a cached name can.
     auto* twin = static_cast<const LyraxAraRegionSequence*> (bass);
@@ -183,7 +190,7 @@ TEST_F (TrackMappingTest, RemovingATrackKeepsItWhileAnotherSequenceCarriesItsNam
     host->edit ([&] { host->removeRegionSequence (drums); });
 
     EXPECT_EQ (trackNames(), juce::StringArray ("Bass"));
-    EXPECT_EQ (model().drumClassThresholds.count ("Kit"), 0u);
+    EXPECT_EQ (model().getDrumClassThresholdsByTrack().count ("Kit"), 0u);
     EXPECT_EQ (recorder.transcript, Lines { "onGroupRemoved(Kit)" });
 }
 
@@ -196,7 +203,7 @@ TEST_F (TrackMappingTest, ARenameMovesResultsThresholdsAndTheTrackName)
     });
     const auto results = storeResults ("Kit", "m1~1.00");
     const auto spectrogram = storeSpectrogram ("Kit", "m1~1.00");
-    model().drumClassThresholds["Kit"].fill (0.25f);
+    model().setDrumClassThresholds ("Kit", filledThresholds (0.25f));
     recorder.transcript.clear();
 
     renameTrack (kit, juce::String ("Drums|1"));
@@ -206,8 +213,8 @@ TEST_F (TrackMappingTest, ARenameMovesResultsThresholdsAndTheTrackName)
     EXPECT_EQ (model().GetPitchNoteResultsForClip ("Drums1|m1~1.00"), results);
     EXPECT_EQ (model().GetSpectrogramResultsForClip ("Drums1", "m1~1.00"), spectrogram);
     EXPECT_EQ (model().GetPitchNoteResultsForClip ("Kit|m1~1.00"), nullptr);
-    EXPECT_EQ (model().drumClassThresholds.count ("Kit"), 0u);
-    EXPECT_EQ (model().drumClassThresholds.at ("Drums1")[0], 0.25f);
+    EXPECT_EQ (model().getDrumClassThresholdsByTrack().count ("Kit"), 0u);
+    EXPECT_EQ (model().getDrumClassThresholdsByTrack().at ("Drums1")[0], 0.25f);
     EXPECT_EQ (recorder.transcript, (Lines { "onGroupRenamed(Kit, Drums1)", "onTrackClipsChanged()" }));
     EXPECT_EQ (controller().GetPlaybackRegionCombinedNamed (kit->getPlaybackRegions()[0]), "Drums1|m1~1.00");
 }
@@ -247,7 +254,7 @@ TEST_F (TrackMappingTest, ARenameOfAnUnknownTrackOnlyTellsThatClipsChanged)
 {
     arakit::RegionSequence* kit = nullptr;
     host->edit ([&] { kit = addTrack (juce::String ("Kit")); });
-    model().state.removeAllChildren (nullptr);
+    model().getState().removeAllChildren (nullptr);
     recorder.transcript.clear();
 
     renameTrack (kit, juce::String ("Drums"));

@@ -83,7 +83,7 @@ TEST_F (PitchModelClips, ResultsAreNotClonedAcrossTracksOrWithoutAnOwner)
     EXPECT_EQ (owner.requests, (Lines { "onAnalyzeClip(perc, a~2)" }));
     EXPECT_EQ (model.GetPitchNoteResultsForClip ("perc|a~2"), nullptr);
 
-    model.docControllerCallbacks = nullptr;
+    model.setDocControllerCallbacks (nullptr);
     model.AddClip ("drums", "a~3", 0.0, 1.0, 0.0, 1.0);
     EXPECT_EQ (model.GetPitchNoteResultsForClip ("drums|a~3"), nullptr);
     EXPECT_EQ (recorder.transcript, (Lines { "onClipAdded(perc, a~2, 0, 1)", "onClipAdded(drums, a~3, 0, 1)" }));
@@ -189,7 +189,7 @@ TEST_F (PitchModelClips, CopyingResultsNeedsTwoTracksAndADifferentTarget)
         EXPECT_EQ (copy->activations.at ("velocity"), source->activations.at ("velocity"));
     }
 
-    EXPECT_EQ (model.resultsCache.entries.size(), 4u); // the source and three copies
+    EXPECT_EQ (model.getResultsCache().entries.size(), 4u); // the source and three copies
 }
 
 TEST_F (PitchModelClips, CopyingIsSilentAndCarriesTheEditedFlagOver)
@@ -200,7 +200,7 @@ TEST_F (PitchModelClips, CopyingIsSilentAndCarriesTheEditedFlagOver)
 
     model.CopyClipResultsToTrack ("drums", "perc", "a~1", "");
     EXPECT_TRUE (model.GetNotesEdited (1));
-    EXPECT_TRUE (model.state.getChild (1)[IDs::NotesEdited].isBool());
+    EXPECT_TRUE (model.getState().getChild (1)[IDs::NotesEdited].isBool());
     EXPECT_TRUE (recorder.transcript.empty());
 
     // The target's own flag counts as well.
@@ -238,7 +238,7 @@ TEST_F (PitchModelClips, AsksOnlyForTheMissingResultsOfATrack)
                                         "onRequestSpectrogramForClip(drums, c~1)" }));
 
     owner.requests.clear();
-    model.docControllerCallbacks = nullptr;
+    model.setDocControllerCallbacks (nullptr);
     model.RequestPitchNoteResultsIfNotAvailable ("drums");
     model.RequestSpectrogramForTrackIfNotAvailable ("drums");
     model.ReAnalyzePitches ("drums");

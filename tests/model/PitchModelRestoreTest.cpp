@@ -49,7 +49,7 @@ protected:
 
     juce::var restored (int index, const juce::Identifier& property) const
     {
-        return model.state.getChild (index).getProperty (property);
+        return model.getState().getChild (index).getProperty (property);
     }
 
     PitchModel model;
@@ -65,7 +65,7 @@ TEST_F (PitchModelRestore, BringsOldSavedValuesForward)
         savedTrack ({ { IDs::GroupName, "kept" }, { IDs::StemDisplayName, "Kept" }, { IDs::Profile, "general" }, { IDs::ShowSpectrogram, true }, { IDs::ShowMidi, false }, { IDs::ShowPitchbends, true }, { IDs::PlayAudio, false }, { IDs::AudioPlayVol, 0.5 }, { IDs::AudioPlayPan, -0.5 }, { IDs::PlayMidi, true }, { IDs::MidiPan, 0.25 }, { IDs::NotesEdited, 1.0 } }),
     }));
 
-    ASSERT_EQ (model.state.getNumChildren(), 3);
+    ASSERT_EQ (model.getState().getNumChildren(), 3);
 
     struct Case
     {
@@ -114,15 +114,15 @@ TEST_F (PitchModelRestore, BringsOldSavedValuesForward)
     {
         SCOPED_TRACE (juce::String (c.track) + " " + c.property.toString());
         const auto value = restored (c.track, c.property);
-        EXPECT_TRUE (model.state.getChild (c.track).hasProperty (c.property));
+        EXPECT_TRUE (model.getState().getChild (c.track).hasProperty (c.property));
         EXPECT_TRUE (value.hasSameTypeAs (c.expected)) << value.toString();
         EXPECT_EQ (value, c.expected);
     }
 
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_EQ (model.state.getChild (i).getNumProperties(), 16);
-        EXPECT_FALSE (model.state.getChild (i).hasProperty (IDs::ShowOnsets));
+        EXPECT_EQ (model.getState().getChild (i).getNumProperties(), 16);
+        EXPECT_FALSE (model.getState().getChild (i).hasProperty (IDs::ShowOnsets));
     }
 }
 
@@ -144,14 +144,14 @@ TEST_F (PitchModelRestore, ReplacesTheTracksAndAnnouncesResetsModeAndTracksInOrd
 {
     model.AddGroup ("drums", "Drums", false, false, true, juce::Colour (0xff112233));
     model.AddGroup ("bass", "Bass", false, false, true, juce::Colour (0xff445566));
-    model.state.setProperty ("Leftover", 3, nullptr);
+    model.getState().setProperty ("Leftover", 3, nullptr);
 
     restore (savedTree ({ savedTrack ({ { IDs::GroupName, "keys" } }), savedTrack ({ { IDs::GroupName, "drums" } }) }),
              { "bass", "guitar" });
 
-    EXPECT_EQ (model.state.getNumChildren(), 2);
-    EXPECT_EQ (model.state.getNumProperties(), 1);
-    EXPECT_EQ (model.state[IDs::MidiEditMode], juce::var (false));
+    EXPECT_EQ (model.getState().getNumChildren(), 2);
+    EXPECT_EQ (model.getState().getNumProperties(), 1);
+    EXPECT_EQ (model.getState()[IDs::MidiEditMode], juce::var (false));
     EXPECT_EQ (model.GetIndexOfGroup ("bass"), -1);
     EXPECT_EQ (recorder.transcript,
                (Lines { "onDrumRefinementsReset(bass)", "onDrumRefinementsReset(guitar)", "onOtherParamChanged(7, 0, )",
@@ -164,18 +164,18 @@ TEST_F (PitchModelRestore, CarriesDrumThresholdsOverOnlyForSurvivingUnlistedTrac
     model.AddGroup ("drums", "Drums", false, false, true, juce::Colours::orange);
     model.AddGroup ("bass", "Bass", false, false, true, juce::Colours::orange);
     model.AddGroup ("perc", "Perc", false, false, true, juce::Colours::orange);
-    model.drumClassThresholds["drums"] = thresholdsOf (0.5f);
-    model.drumClassThresholds["bass"] = thresholdsOf (0.6f);
-    model.drumClassThresholds["perc"] = thresholdsOf (0.7f);
+    model.setDrumClassThresholds ("drums", thresholdsOf (0.5f));
+    model.setDrumClassThresholds ("bass", thresholdsOf (0.6f));
+    model.setDrumClassThresholds ("perc", thresholdsOf (0.7f));
 
     // drums survives under a new case, keys is new, perc is listed, bass is dropped.
     restore (savedTree ({ savedTrack ({ { IDs::GroupName, "DRUMS" } }), savedTrack ({ { IDs::GroupName, "keys" } }),
                           savedTrack ({ { IDs::GroupName, "perc" } }), savedTrack ({ { IDs::GroupName, "drums" } }) }),
              { "PERC" });
 
-    ASSERT_EQ (model.drumClassThresholds.size(), 2u);
-    EXPECT_EQ (model.drumClassThresholds.at ("DRUMS"), thresholdsOf (0.5f));
-    EXPECT_EQ (model.drumClassThresholds.at ("drums"), thresholdsOf (0.5f));
+    ASSERT_EQ (model.getDrumClassThresholdsByTrack().size(), 2u);
+    EXPECT_EQ (model.getDrumClassThresholdsByTrack().at ("DRUMS"), thresholdsOf (0.5f));
+    EXPECT_EQ (model.getDrumClassThresholdsByTrack().at ("drums"), thresholdsOf (0.5f));
     EXPECT_EQ (model.GetDrumClassThresholds (0), thresholdsOf (0.5f));
     EXPECT_EQ (model.GetDrumClassThresholds (1), DrumTranscription::kDefaultClassThresholds);
     EXPECT_EQ (model.GetDrumClassThresholds (2), DrumTranscription::kDefaultClassThresholds);
@@ -185,15 +185,15 @@ TEST_F (PitchModelRestore, CarriesDrumThresholdsOverOnlyForSurvivingUnlistedTrac
 TEST_F (PitchModelRestore, AnInvalidTreeRestoresAnEmptyModel)
 {
     model.AddGroup ("drums", "Drums", false, false, true, juce::Colours::orange);
-    model.drumClassThresholds["drums"] = thresholdsOf (0.5f);
+    model.setDrumClassThresholds ("drums", thresholdsOf (0.5f));
 
     recorder.transcript.clear();
     model.SetState ({}, true, nullptr);
 
-    EXPECT_EQ (model.state.getType(), IDs::PitchViewer);
-    EXPECT_EQ (model.state.getNumChildren(), 0);
-    EXPECT_TRUE (model.drumClassThresholds.empty());
-    EXPECT_EQ (model.trackColours.count ("drums"), 1u) << "colours stay keyed by name";
+    EXPECT_EQ (model.getState().getType(), IDs::PitchViewer);
+    EXPECT_EQ (model.getState().getNumChildren(), 0);
+    EXPECT_TRUE (model.getDrumClassThresholdsByTrack().empty());
+    EXPECT_EQ (model.getTrackColours().count ("drums"), 1u) << "colours stay keyed by name";
     EXPECT_EQ (recorder.transcript, (Lines { "onOtherParamChanged(7, 0, )" }));
 }
 
@@ -202,11 +202,11 @@ TEST_F (PitchModelRestore, RestoringTwiceGivesTheSameTracksAndAnnouncesThemAgain
     const auto tree = savedTree ({ savedTrack ({ { IDs::GroupName, "a" }, { IDs::MidiVol, 0.5 } }),
                                    savedTrack ({ { IDs::GroupName, "a" }, { IDs::MidiVol, 0.7 } }) });
     restore (tree);
-    const auto first = model.state.toXmlString();
+    const auto first = model.getState().toXmlString();
     const auto firstTranscript = recorder.transcript;
 
     restore (tree);
-    EXPECT_EQ (model.state.toXmlString(), first);
+    EXPECT_EQ (model.getState().toXmlString(), first);
     EXPECT_EQ (recorder.transcript, firstTranscript);
     EXPECT_EQ (recorder.linesOf ("onGroupAdded").size(), 2u);
 
@@ -218,7 +218,7 @@ TEST_F (PitchModelRestore, RestoringTwiceGivesTheSameTracksAndAnnouncesThemAgain
 TEST_F (PitchModelRestore, TakesTheBarsOutOfSavedTrackNames)
 {
     model.AddGroup ("ab", "AB", false, false, true, juce::Colours::orange);
-    model.drumClassThresholds["ab"] = thresholdsOf (0.5f);
+    model.setDrumClassThresholds ("ab", thresholdsOf (0.5f));
 
     restore (savedTree ({ savedTrack ({ { IDs::GroupName, "x" } }), savedTrack ({ { IDs::GroupName, "a|b" } }) }));
 

@@ -66,9 +66,9 @@ TEST_F (PitchModelResults, DecidesFromOriginAndSettingsWhetherToDecodeAgain)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        model.drumClassThresholds.clear();
+        model.removeDrumClassThresholds ("drums");
         if (c.refinedTrack)
-            model.drumClassThresholds["drums"] = refined;
+            model.setDrumClassThresholds ("drums", refined);
 
         // Saved notes that no decoder would make: a single hit at 0.5 s.
         auto results = makeDrumResults (kThreeHits);
@@ -98,7 +98,7 @@ TEST_F (PitchModelResults, RestoredResultsKeepTheEditedFlagAndSilentKeysAnnounce
                                       PitchModel::NoteResultsOrigin::Analysed);
     EXPECT_FALSE (model.GetNotesEdited (0));
     EXPECT_EQ (recorder.transcript, (Lines { "onPitchResultsGenerated(drums|a~1, true, false)", "onNotesEdited(drums, false)" }));
-    EXPECT_EQ (model.resultsCache.entries.count ({ "b~1", "drums", 0, AnalysisKey::kNoteResults }), 1u);
+    EXPECT_EQ (model.getResultsCache().entries.count ({ "b~1", "drums", 0, AnalysisKey::kNoteResults }), 1u);
     EXPECT_EQ (model.GetPitchNoteResultsForClip ("drums|b~1"), nullptr) << "layer names address announced keys only";
 }
 
@@ -146,14 +146,14 @@ TEST_F (PitchModelResults, RefinedClassThresholdsTakeEffectWhenTheClipIsDecodedA
 
     auto refined = DrumTranscription::kDefaultClassThresholds;
     refined[kKick] = 0.93f;
-    model.drumClassThresholds["drums"] = refined;
+    model.setDrumClassThresholds ("drums", refined);
     ASSERT_TRUE (model.thresholdNoteEvents ("drums|a~1"));
     EXPECT_EQ (noteNumbers (results->notes), (std::vector<int> { 36, 38 }));
     EXPECT_EQ (results->classThresholdsUsed, refined);
 
     // A threshold out of range makes the decoder give nothing until it is valid again.
     refined[4] = 0.9995f;
-    model.drumClassThresholds["drums"] = refined;
+    model.setDrumClassThresholds ("drums", refined);
     ASSERT_TRUE (model.thresholdNoteEvents ("drums|a~1"));
     EXPECT_TRUE (results->notes->empty());
 }

@@ -28,7 +28,7 @@ TEST_F (PitchModelSettings, ANewSensitivityDecodesEveryClipOfTheTrackAgain)
     model.SetAlgoNoteStart (0, 0.8f, true);
 
     EXPECT_FLOAT_EQ (model.GetNoteStart (0), 0.8f);
-    EXPECT_TRUE (model.state.getChild (0)[IDs::NoteStart].isDouble());
+    EXPECT_TRUE (model.getState().getChild (0)[IDs::NoteStart].isDouble());
     for (const auto& results : { a, b })
     {
         ASSERT_EQ (results->notes->size(), 1u);
@@ -71,7 +71,7 @@ TEST_F (PitchModelSettings, AnUnchangedOrUnappliedSensitivityLeavesTheNotesAlone
     EXPECT_EQ (recorder.transcript, (Lines { "onPitchAlgoParamChanged(drums, 2, 1, 0.8, )" }));
 
     // Without an owner there are no clips to apply it to.
-    model.docControllerCallbacks = nullptr;
+    model.setDocControllerCallbacks (nullptr);
     model.SetNotesEdited (0, true);
     model.SetAlgoNoteStart (0, 0.6f, true);
     EXPECT_EQ (a->notes, notesBefore);
@@ -146,7 +146,7 @@ TEST_F (PitchModelSettings, LayerSwitchesAskForMissingResultsAndAlwaysAnnounce)
     EXPECT_EQ (owner.requests, (Lines { "onAnalyzeClip(drums, b~1)", "onRequestSpectrogramForClip(drums, a~1)",
                                         "onRequestSpectrogramForClip(drums, b~1)" }));
     EXPECT_TRUE (model.IsShowingSpectrogram (0));
-    const auto group = model.state.getChild (0);
+    const auto group = model.getState().getChild (0);
     ASSERT_TRUE (group.hasProperty (IDs::ShowOnsets));
     EXPECT_TRUE (group[IDs::ShowOnsets].isBool());
 }

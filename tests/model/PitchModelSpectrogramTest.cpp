@@ -53,9 +53,9 @@ TEST_F (PitchModelSpectrograms, NoteResultsAndSpectrogramOfAClipLiveUnderTheirOw
     EXPECT_EQ (model.GetPitchNoteResultsForClip ("drums|a~1"), results);
 
     // Storing note results under a key clears whatever spectrogram that entry held.
-    model.resultsCache.setPitchNoteResults (spectrogramKey ("a~1"), results);
+    model.getResultsCache().setPitchNoteResults (spectrogramKey ("a~1"), results);
     EXPECT_EQ (model.GetSpectrogramResultsForClip ("drums", "a~1"), nullptr);
-    EXPECT_EQ (model.resultsCache.entries.size(), 2u);
+    EXPECT_EQ (model.getResultsCache().entries.size(), 2u);
 }
 
 TEST_F (PitchModelSpectrograms, ASpectrogramIsAnnouncedOnlyWhereItIsShown)
@@ -75,7 +75,7 @@ TEST_F (PitchModelSpectrograms, ASpectrogramIsAnnouncedOnlyWhereItIsShown)
     EXPECT_EQ (recorder.spectrograms.front(), spectrogram);
     EXPECT_EQ (model.GetSpectrogramResultsForClip ("perc", "a~1"), spectrogram);
     EXPECT_EQ (model.GetSpectrogramResultsForClip ("drums", "a~4"), spectrogram);
-    EXPECT_EQ (model.resultsCache.entries.size(), 6u);
+    EXPECT_EQ (model.getResultsCache().entries.size(), 6u);
 }
 
 TEST_F (PitchModelSpectrograms, AddingAClipPlacesItsCachedSpectrogramAndShowsIt)
@@ -114,7 +114,7 @@ TEST_F (PitchModelSpectrograms, ANewClipColourRenewsOrDropsTheSpectrogram)
     EXPECT_EQ (recorder.transcript, (Lines { "onClipColorChanged(drums, a~1, FF0000FF)", "onClipColorChanged(perc, a~1, FF0000FF)" }));
 
     // Without an owner nothing can be renewed, so nothing is dropped either.
-    model.docControllerCallbacks = nullptr;
+    model.setDocControllerCallbacks (nullptr);
     model.SetClipColor ("drums", "a~1", juce::Colours::green);
     EXPECT_NE (model.GetSpectrogramResultsForClip ("drums", "a~1"), nullptr);
 }
@@ -158,5 +158,5 @@ TEST_F (PitchModelSpectrograms, SpectrogramsSurviveReanalysisAndFollowARename)
     model.RenameClip ("drums", "a~1", "a~5");
     EXPECT_EQ (model.GetSpectrogramResultsForClip ("drums", "a~1"), nullptr);
     EXPECT_EQ (model.GetSpectrogramResultsForClip ("drums", "a~5"), spectrogram);
-    EXPECT_EQ (model.resultsCache.entries.count ({ "a~5", "drums", 1, AnalysisKey::kNoteResults }), 1u);
+    EXPECT_EQ (model.getResultsCache().entries.count ({ "a~5", "drums", 1, AnalysisKey::kNoteResults }), 1u);
 }

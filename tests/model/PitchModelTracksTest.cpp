@@ -40,8 +40,8 @@ TEST_F (PitchModelTracks, NewTrackHoldsTheSixteenPropertiesInOrderAndIsAnnounced
 {
     model.AddGroup ("drums", "Drums", false, false, true, kDrumsColour);
 
-    ASSERT_EQ (model.state.getNumChildren(), 1);
-    const auto group = model.state.getChild (0);
+    ASSERT_EQ (model.getState().getNumChildren(), 1);
+    const auto group = model.getState().getChild (0);
     EXPECT_EQ (group.getType(), IDs::PitchGroup);
 
     const juce::Identifier expectedOrder[] = { IDs::GroupName, IDs::StemDisplayName, IDs::ShowSpectrogram, IDs::ShowNotes,
@@ -63,7 +63,7 @@ TEST_F (PitchModelTracks, NewTrackHoldsTheSixteenPropertiesInOrderAndIsAnnounced
     EXPECT_TRUE (group[IDs::AudioPlayVol].isDouble());
 
     // The XML of the tree lists the attributes in the same order.
-    EXPECT_EQ (model.state.toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+    EXPECT_EQ (model.getState().toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
                "<PitchViewer><PitchGroup GroupName=\"drums\" StemDisplayName=\"Drums\" ShowSpectrogram=\"0\" "
                "ShowNotes=\"0\" ShowMidi=\"1\" PitchAlgoName=\"derod\" Profile=\"general\" NoteStart=\"0.5\" "
                "ShowPitchbends=\"0\" PlayAudio=\"1\" AudioPlayVol=\"1.0\" AudioPlayPan=\"0.0\" PlayMidi=\"0\" "
@@ -80,9 +80,9 @@ TEST_F (PitchModelTracks, AddingANameThatExistsInOtherCaseChangesNothing)
 
     model.AddGroup ("Derod", "Other", false, false, true, juce::Colours::green);
 
-    EXPECT_EQ (model.state.getNumChildren(), 1);
+    EXPECT_EQ (model.getState().getNumChildren(), 1);
     EXPECT_EQ (model.GetColorForGroup (0), kDrumsColour);
-    EXPECT_EQ (model.trackColours.count ("Derod"), 0u);
+    EXPECT_EQ (model.getTrackColours().count ("Derod"), 0u);
     EXPECT_TRUE (recorder.transcript.empty());
 }
 
@@ -95,9 +95,9 @@ TEST_F (PitchModelTracks, AKeyWithABarIsRefusedAndLogged)
     model.AddGroup ("a|b", "A B", false, false, true, juce::Colours::green);
 
     EXPECT_EQ (capture.lines(), juce::StringArray { "Invalid track key in PitchModel::AddGroup: track='a|b', display='A B'" });
-    EXPECT_EQ (model.state.getNumChildren(), 1);
+    EXPECT_EQ (model.getState().getNumChildren(), 1);
     EXPECT_TRUE (recorder.transcript.empty()) << "track a must not be announced again";
-    EXPECT_EQ (model.trackColours.count ("a|b"), 0u);
+    EXPECT_EQ (model.getTrackColours().count ("a|b"), 0u);
 }
 
 TEST_F (PitchModelTracks, FindsATrackByThePartBeforeTheFirstBarIgnoringCase)
@@ -171,7 +171,7 @@ TEST_F (PitchModelTracks, VolumesAndPansAreClampedAndAnnouncedOnlyWhenTheyChange
     EXPECT_FLOAT_EQ (model.GetMidiPlayPan (i), -1.0f);
     EXPECT_FLOAT_EQ (model.GetAudioPlayVolume (i), 0.0f);
     EXPECT_FLOAT_EQ (model.GetAudioPlayPan (i), 1.0f);
-    EXPECT_TRUE (model.state.getChild (i)[IDs::MidiVol].isDouble());
+    EXPECT_TRUE (model.getState().getChild (i)[IDs::MidiVol].isDouble());
 }
 
 TEST_F (PitchModelTracks, SwitchesAreWrittenBeforeTheyAreAnnounced)
@@ -197,7 +197,7 @@ TEST_F (PitchModelTracks, SwitchesAreWrittenBeforeTheyAreAnnounced)
                                              "onPitchAlgoParamChanged(drums, 2, 7, 0, )" }));
 
     // NotesEdited is stored as a number.
-    const auto edited = model.state.getChild (i)[IDs::NotesEdited];
+    const auto edited = model.getState().getChild (i)[IDs::NotesEdited];
     EXPECT_TRUE (edited.isDouble());
     EXPECT_DOUBLE_EQ (static_cast<double> (edited), 1.0);
     EXPECT_TRUE (model.GetNotesEdited (i));
@@ -224,7 +224,7 @@ TEST_F (PitchModelTracks, InvalidIndexesReadAsDefaultsAndWriteNothing)
         model.SetShowPitchBends (index, true);
     }
 
-    EXPECT_EQ (model.state.getNumChildren(), 1);
+    EXPECT_EQ (model.getState().getNumChildren(), 1);
     EXPECT_TRUE (recorder.transcript.empty());
 }
 
@@ -234,11 +234,11 @@ TEST_F (PitchModelTracks, GenericAccessConvertsValuesReadBackFromXml)
     model.setGroupPropertyFloat (i, IDs::MidiVol, 1.5f);
     model.setGroupPropertyBool (i, IDs::PlayMidi, true);
 
-    const auto copy = juce::ValueTree::fromXml (model.state.toXmlString());
-    model.state.removeAllChildren (nullptr);
-    model.state.appendChild (copy.getChild (0).createCopy(), nullptr);
+    const auto copy = juce::ValueTree::fromXml (model.getState().toXmlString());
+    model.getState().removeAllChildren (nullptr);
+    model.getState().appendChild (copy.getChild (0).createCopy(), nullptr);
 
-    EXPECT_TRUE (model.state.getChild (0)[IDs::MidiVol].isString());
+    EXPECT_TRUE (model.getState().getChild (0)[IDs::MidiVol].isString());
     EXPECT_FLOAT_EQ (model.GetMidiPlayVolume (i), 1.5f);
     EXPECT_TRUE (model.IsPlayMidiEnabled (i));
     EXPECT_TRUE (model.IsShowingMidi (i));
@@ -251,10 +251,10 @@ TEST_F (PitchModelTracks, DrumThresholdsAreLookedUpByExactName)
     const auto i = addTrack ("drums");
     std::array<float, 9> refined {};
     refined.fill (0.5f);
-    model.drumClassThresholds["Drums"] = refined;
+    model.setDrumClassThresholds ("Drums", refined);
     EXPECT_EQ (model.GetDrumClassThresholds (i), DrumTranscription::kDefaultClassThresholds);
 
-    model.drumClassThresholds["drums"] = refined;
+    model.setDrumClassThresholds ("drums", refined);
     EXPECT_EQ (model.GetDrumClassThresholds (i), refined);
 }
 

@@ -88,7 +88,7 @@ void AraDocumentFixture::renameTrack (arakit::RegionSequence* sequence, std::opt
 juce::StringArray AraDocumentFixture::trackNames()
 {
     juce::StringArray names;
-    for (const auto& group : model().state)
+    for (const auto& group : model().getState())
         names.add (group.getProperty (IDs::GroupName).toString());
     return names;
 }

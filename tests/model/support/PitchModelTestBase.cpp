@@ -6,7 +6,7 @@ namespace lyrax::test
 {
 PitchModelTestBase::PitchModelTestBase()
 {
-    model.docControllerCallbacks = &owner;
+    model.setDocControllerCallbacks (&owner);
     model.addListener (&recorder);
     model.AddGroup ("drums", "Drums", false, false, true, juce::Colours::orange);
     clearRecords();
