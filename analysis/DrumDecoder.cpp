@@ -8,10 +8,6 @@
 
 namespace
 {
-// Class thresholds outside this range make the whole decode invalid.
-constexpr float kLowestClassThreshold = 0.001f;
-constexpr float kHighestClassThreshold = 0.999f;
-
 // The detection threshold never drops below this, whatever the sensitivity.
 constexpr double kLowestDetectionThreshold = 0.06;
 
@@ -204,9 +200,7 @@ bool DrumDecoder::canDecode() const
         || onsetMatrix->numCols != velocityMatrix->numCols)
         return false;
 
-    return std::all_of (classThresholds.begin(), classThresholds.end(), [] (float threshold) {
-        return threshold >= kLowestClassThreshold && threshold <= kHighestClassThreshold;
-    });
+    return DrumTranscription::areValidClassThresholds (classThresholds);
 }
 
 void DrumDecoder::decodeClass (int classIndex, std::vector<uint8_t>& frameMask, std::vector<DecodedEvent>& events) const

@@ -10,7 +10,7 @@
 /** One decoded drum hit, before it becomes a note. */
 struct DecodedEvent
 {
-    int classIndex = 0;         ///< drum class, 0 .. 8
+    int classIndex = 0;         ///< drum class, a row of DrumTranscription::kClasses
     int frameIndex = 0;         ///< onset frame
     double timeSeconds = 0.0;   ///< frame time plus the class's latency offset, never below 0
     float onsetStrength = 0.0f; ///< the onset activation at the frame
@@ -51,7 +51,7 @@ public:
 
     /** Builds a decoder with the settings every user of it shares.
         @param sensitivity      0 .. 1; 0.5 decodes at the class thresholds, higher fewer hits, lower more
-        @param thresholds       per-class thresholds in model row order, each 0.001 .. 0.999
+        @param thresholds       per-class thresholds in model row order (DrumTranscription::areValidClassThresholds)
         @param clipLengthSecs   length of the analysed audio; hits at or after it are dropped when positive */
     DrumDecoder (float sensitivity, const std::array<float, DrumTranscription::kNumClasses>& thresholds, double clipLengthSecs);
 
@@ -65,8 +65,9 @@ public:
 
     Config& GetParams() override;
 
-    /** The decoded notes; empty when the matrices are missing or do not have 9 rows and
-        equal frame counts, or when any class threshold lies outside 0.001 .. 0.999. */
+    /** The decoded notes; empty when the matrices are missing or do not have a row per
+        class and equal frame counts, or when any class threshold lies outside the valid
+        range (DrumTranscription::areValidClassThresholds). */
     std::shared_ptr<NoteEventList> ConvertToNoteEvents() const override;
 
     /** The frames of `row` that hold an onset peak at or above `threshold`, ascending: a

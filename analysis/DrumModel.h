@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/DrumTranscription.h"
 #include "model/core/Block2d.h"
 
 #include <onnxruntime_cxx_api.h>
@@ -26,7 +27,7 @@ class DrumModel
 public:
     using Activations = std::map<std::string, std::shared_ptr<Block2d<float>>>;
 
-    static constexpr int kNumClasses = 9;
+    static constexpr int kNumClasses = DrumTranscription::kNumClasses;
     static constexpr int kHopSize = 512;           ///< samples per activation frame
     static constexpr double kSampleRate = 44100.0; ///< the rate the network expects
 

@@ -15,7 +15,6 @@ struct DrumModelResource
     size_t size = 0;
     std::string expectedDigest;
 
-    /** The model built into the plug-in; no bytes and an empty digest when the build had
-        no model to embed. */
+    /** The model built into the plug-in. */
     static DrumModelResource embedded();
 };

@@ -15,9 +15,6 @@
 
 namespace
 {
-constexpr float kLowestClassThreshold = 0.001f;
-constexpr float kHighestClassThreshold = 0.999f;
-
 constexpr float kProgressRead = 0.1f;
 constexpr float kProgressResampled = 0.2f;
 constexpr float kProgressDecoded = 0.9f;
@@ -27,11 +24,9 @@ void log (const juce::String& message)
     juce::Logger::writeToLog (message);
 }
 
-std::array<float, 9> usableClassThresholds (const std::array<float, 9>& thresholds)
+std::array<float, DrumTranscription::kNumClasses> usableClassThresholds (const std::array<float, DrumTranscription::kNumClasses>& thresholds)
 {
-    const auto inRange = [] (float t) { return t >= kLowestClassThreshold && t <= kHighestClassThreshold; };
-    return std::all_of (thresholds.begin(), thresholds.end(), inRange) ? thresholds
-                                                                       : DrumTranscription::kDefaultClassThresholds;
+    return DrumTranscription::areValidClassThresholds (thresholds) ? thresholds : DrumTranscription::kDefaultClassThresholds;
 }
 
 size_t paddedLength (size_t numSamples)
@@ -46,7 +41,7 @@ size_t paddedLength (size_t numSamples)
 } // namespace
 
 DrumProcessingAlgorithm::DrumProcessingAlgorithm (const juce::File& file, float sensitivityToUse,
-                                                  std::array<float, 9> thresholds, DrumModelResource embeddedModel)
+                                                  std::array<float, DrumTranscription::kNumClasses> thresholds, DrumModelResource embeddedModel)
     : modelFile (file),
       embeddedModelData (embeddedModel.data),
       embeddedModelSize (embeddedModel.size),

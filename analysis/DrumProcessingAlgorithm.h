@@ -2,6 +2,7 @@
 
 #include "analysis/DrumModel.h"
 #include "analysis/DrumModelResource.h"
+#include "analysis/DrumTranscription.h"
 #include "analysis/LyraxProcessingAlgorithm.h"
 
 #include <juce_core/juce_core.h>
@@ -25,10 +26,10 @@ public:
 
     /** `modelFile` (may be empty) is used instead of `embeddedModel` when its SHA-256
         digest is the embedded model's expected one. `sensitivity` is clamped to [0, 1];
-        `classThresholds` (model row order) are kept only when all nine lie within
-        [0.001, 0.999], otherwise the defaults are used. Throws Ort::Exception when ONNX
+        `classThresholds` (model row order) are kept only when every one lies in the valid
+        range (DrumTranscription::areValidClassThresholds), otherwise the defaults are used. Throws Ort::Exception when ONNX
         Runtime cannot make the options. */
-    DrumProcessingAlgorithm (const juce::File& modelFile, float sensitivity, std::array<float, 9> classThresholds,
+    DrumProcessingAlgorithm (const juce::File& modelFile, float sensitivity, std::array<float, DrumTranscription::kNumClasses> classThresholds,
                              DrumModelResource embeddedModel);
 
     /** "derod" */
@@ -84,6 +85,6 @@ private:
     size_t embeddedModelSize;
     std::string expectedModelDigest;
     float sensitivity;
-    std::array<float, 9> classThresholds;
+    std::array<float, DrumTranscription::kNumClasses> classThresholds;
     std::atomic<bool> modelLoaded { false };
 };

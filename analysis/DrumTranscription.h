@@ -11,7 +11,7 @@ struct DrumClass
 {
     const char* className;  ///< shown to the user
     int midiNote;           ///< General MIDI percussion note
-    float defaultThreshold; ///< class threshold until the user sets one, 0.001 .. 0.999
+    float defaultThreshold; ///< class threshold until the user sets one, within the valid range below
     int peakRadius;         ///< frames on each side an onset peak must dominate
     int minGapFrames;       ///< closest two hits of the class may lie, in frames; 0 for no limit
     double latencyOffset;   ///< seconds added to every hit time of the class
@@ -32,6 +32,13 @@ inline constexpr std::array<DrumClass, kNumClasses> kClasses { {
     { "crash", 49, 0.9f, 1, 4, -1.934501133948885e-05 },
     { "ride", 51, 0.9f, 2, 4, -9.483478600913475e-05 },
 } };
+
+/** The range every class threshold must lie in, both ends included (single precision). */
+inline constexpr float kLowestClassThreshold = 0.001f;
+inline constexpr float kHighestClassThreshold = 0.999f;
+
+/** True when every one of the thresholds lies within [kLowestClassThreshold, kHighestClassThreshold]. */
+bool areValidClassThresholds (const std::array<float, kNumClasses>& classThresholds);
 
 inline constexpr int kSnareClass = 1;
 inline constexpr int kClosedHiHatClass = 2;

@@ -5,7 +5,7 @@
 std::unique_ptr<LyraxProcessingAlgorithm> LyraxProcessingAlgorithmFactory::Create (const std::string& /*identifier*/,
                                                                                    const juce::File& modelFile,
                                                                                    float sensitivity,
-                                                                                   std::array<float, 9> classThresholds)
+                                                                                   std::array<float, DrumTranscription::kNumClasses> classThresholds)
 {
     try
     {

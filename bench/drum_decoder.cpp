@@ -1,4 +1,4 @@
-// Decoding ten minutes of drum activations (9 classes x 51,680 frames of 512 samples at
+// Decoding ten minutes of drum activations (every class x 51,680 frames of 512 samples at
 // 44100 Hz) on one core. The target is well under 10 ms per decode.
 //
 // Two inputs: a drum groove (hits shaped like the model's peaks over a low noise floor,
@@ -8,6 +8,7 @@
 #include "analysis/DrumDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -22,8 +23,8 @@ using Activations = std::map<std::string, std::shared_ptr<Block2d<float>>>;
 
 Activations makeGroove()
 {
-    auto onset = std::make_shared<Block2d<float>> (9, kFrames);
-    auto velocity = std::make_shared<Block2d<float>> (9, kFrames);
+    auto onset = std::make_shared<Block2d<float>> (DrumTranscription::kNumClasses, kFrames);
+    auto velocity = std::make_shared<Block2d<float>> (DrumTranscription::kNumClasses, kFrames);
     std::mt19937 random (7);
     std::uniform_real_distribution<float> noise (0.0f, 0.02f);
     std::uniform_real_distribution<float> peak (0.8f, 1.0f);
@@ -35,10 +36,10 @@ Activations makeGroove()
         value = loudness (random);
 
     // Frames between hits per class: kick, snare, hats, toms, crash, ride.
-    const int spacing[9] = { 22, 44, 11, 88, 176, 176, 176, 352, 22 };
-    for (int row = 0; row < 9; ++row)
+    const std::array<int, DrumTranscription::kNumClasses> spacing = { 22, 44, 11, 88, 176, 176, 176, 352, 22 };
+    for (int row = 0; row < DrumTranscription::kNumClasses; ++row)
     {
-        for (int frame = 1 + row; frame + 1 < kFrames; frame += spacing[row])
+        for (int frame = 1 + row; frame + 1 < kFrames; frame += spacing[static_cast<size_t> (row)])
         {
             const float top = peak (random);
             onset->at (row, frame - 1) = 0.5f * top;
@@ -52,8 +53,8 @@ Activations makeGroove()
 
 Activations makeDenseNoise()
 {
-    auto onset = std::make_shared<Block2d<float>> (9, kFrames);
-    auto velocity = std::make_shared<Block2d<float>> (9, kFrames);
+    auto onset = std::make_shared<Block2d<float>> (DrumTranscription::kNumClasses, kFrames);
+    auto velocity = std::make_shared<Block2d<float>> (DrumTranscription::kNumClasses, kFrames);
     std::mt19937 random (11);
     std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
     for (auto& value : onset->values)
@@ -78,8 +79,8 @@ void run (const char* name, const Activations& activations, float sensitivity)
     }
 
     std::sort (millis.begin(), millis.end());
-    std::printf ("%-28s %6zu notes   median %.3f ms   min %.3f ms   max %.3f ms   (%d runs, 9 x %d frames)\n",
-                 name, notes, millis[millis.size() / 2], millis.front(), millis.back(), kRuns, kFrames);
+    std::printf ("%-28s %6zu notes   median %.3f ms   min %.3f ms   max %.3f ms   (%d runs, %d x %d frames)\n",
+                 name, notes, millis[millis.size() / 2], millis.front(), millis.back(), kRuns, DrumTranscription::kNumClasses, kFrames);
 }
 } // namespace
 

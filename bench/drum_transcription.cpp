@@ -11,8 +11,7 @@
 //
 //   build/bench/bench_drum_transcription [model.onnx]
 //
-// Without an argument it uses the model embedded in the build; while there is none, make a
-// stand-in with tools/make_drum_standin_model.py and pass its path.
+// Without an argument it uses the model embedded in the build.
 
 #include "analysis/DrumDecoder.h"
 #include "analysis/DrumModel.h"
@@ -147,13 +146,6 @@ int main (int argc, char** argv)
         }
         model = { fileBytes.getData(), fileBytes.getSize(), "" };
         std::printf ("Model: %s (%zu bytes)\n", file.getFullPathName().toRawUTF8(), fileBytes.getSize());
-    }
-    else if (model.data == nullptr)
-    {
-        std::printf ("No model is embedded in this build. Make a stand-in with\n"
-                     "  /usr/bin/python3 tools/make_drum_standin_model.py /tmp/standin.onnx\n"
-                     "and run build/bench/bench_drum_transcription /tmp/standin.onnx\n");
-        return 0;
     }
     else
     {

@@ -3,24 +3,19 @@
 # LyraxBinaryData::drums_onnx and LyraxBinaryData::drums_onnxSize). Later resources
 # (icons, samples) are appended to LYRAX_RESOURCE_FILES.
 #
-# The drum model is optional at build time: until resources/model/drums.onnx exists the
-# build embeds no model and the analysis reports that none is available. The glob notices
-# the file appearing; a change of any embedded file reconfigures, which re-encodes it and
-# recomputes the model's digest.
+# The drum model is part of the repository (tools/drum-model rebuilds it); a checkout
+# without it cannot build. A change of any embedded file reconfigures, which re-encodes it
+# and recomputes the model's digest.
 
-set(LYRAX_RESOURCE_FILES)
-
-file(GLOB LYRAX_DRUM_MODEL_FILE CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/model/drums.onnx")
-if(LYRAX_DRUM_MODEL_FILE)
-    set(LYRAX_HAS_EMBEDDED_DRUM_MODEL 1)
-    file(SHA256 "${LYRAX_DRUM_MODEL_FILE}" LYRAX_DRUM_MODEL_SHA256)
-    list(APPEND LYRAX_RESOURCE_FILES "${LYRAX_DRUM_MODEL_FILE}")
-    message(STATUS "Embedding the drum model, SHA-256 ${LYRAX_DRUM_MODEL_SHA256}")
-else()
-    set(LYRAX_HAS_EMBEDDED_DRUM_MODEL 0)
-    set(LYRAX_DRUM_MODEL_SHA256 "")
-    message(STATUS "No drum model in resources/model: building without an embedded model")
+set(LYRAX_DRUM_MODEL_FILE "${CMAKE_SOURCE_DIR}/resources/model/drums.onnx")
+if(NOT EXISTS "${LYRAX_DRUM_MODEL_FILE}")
+    message(FATAL_ERROR "The drum model ${LYRAX_DRUM_MODEL_FILE} is missing: check out the "
+                        "repository again (or rebuild it with make model).")
 endif()
+file(SHA256 "${LYRAX_DRUM_MODEL_FILE}" LYRAX_DRUM_MODEL_SHA256)
+message(STATUS "Embedding the drum model, SHA-256 ${LYRAX_DRUM_MODEL_SHA256}")
+
+set(LYRAX_RESOURCE_FILES "${LYRAX_DRUM_MODEL_FILE}")
 
 # Icons: every SVG and PNG file of resources/icons ("alert_warning.svg" gives
 # LyraxBinaryData::alert_warning_svg).
@@ -38,15 +33,11 @@ endforeach()
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LYRAX_RESOURCE_FILES})
 
-if(LYRAX_RESOURCE_FILES)
-    juce_add_binary_data(lyrax_resources
-        NAMESPACE LyraxBinaryData
-        HEADER_NAME LyraxBinaryData.h
-        SOURCES ${LYRAX_RESOURCE_FILES})
-    set_target_properties(lyrax_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
-else()
-    add_library(lyrax_resources INTERFACE)
-endif()
+juce_add_binary_data(lyrax_resources
+    NAMESPACE LyraxBinaryData
+    HEADER_NAME LyraxBinaryData.h
+    SOURCES ${LYRAX_RESOURCE_FILES})
+set_target_properties(lyrax_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # What the code needs to know about the embedded data.
 set(LYRAX_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")

@@ -10,6 +10,7 @@ namespace
 {
 using DrumTranscription::kClasses;
 using DrumTranscription::kDefaultClassThresholds;
+using DrumTranscription::kNumClasses;
 
 constexpr int kKick = 0;
 constexpr int kSnare = 1;
@@ -24,7 +25,7 @@ double frameTime (int frame, int classIndex)
     return std::max (frame * 512.0 / 44100.0 + kClasses[static_cast<size_t> (classIndex)].latencyOffset, 0.0);
 }
 
-// A decoder at sensitivity 0.5 with the default thresholds over 9 x 200 frames of
+// A decoder at sensitivity 0.5 with the default thresholds over every class x 200 frames of
 // silence; tests place hits into the matrices and decode.
 class DrumDecoderTest : public testing::Test
 {
@@ -35,8 +36,8 @@ protected:
 
     void useFrames (int frames)
     {
-        onset = std::make_shared<Block2d<float>> (9, frames);
-        velocity = std::make_shared<Block2d<float>> (9, frames);
+        onset = std::make_shared<Block2d<float>> (kNumClasses, frames);
+        velocity = std::make_shared<Block2d<float>> (kNumClasses, frames);
         std::fill (velocity->values.begin(), velocity->values.end(), kDefaultVelocity);
         decoder.SetActivations (activations());
     }
@@ -183,13 +184,13 @@ TEST (DrumDecoder, PeakCandidatesPickOneFramePerPlateau)
     const DrumDecoder decoder (0.5f, kDefaultClassThresholds, 0.0);
     for (const auto& c : cases)
     {
-        Block2d<float> onset (9, 20);
+        Block2d<float> onset (kNumClasses, 20);
         for (const auto& [frame, value] : c.values)
             onset.at (kSnare, frame) = value;
         EXPECT_EQ (decoder.getPeakCandidates (onset, kSnare, 0.9f, c.radius), c.expected) << c.name;
     }
 
-    EXPECT_TRUE (decoder.getPeakCandidates (Block2d<float> (9, 0), kSnare, 0.9f, 1).empty());
+    EXPECT_TRUE (decoder.getPeakCandidates (Block2d<float> (kNumClasses, 0), kSnare, 0.9f, 1).empty());
 }
 
 TEST_F (DrumDecoderTest, PlateauBecomesOneHit)
@@ -202,7 +203,7 @@ TEST_F (DrumDecoderTest, PlateauBecomesOneHit)
 
 TEST_F (DrumDecoderTest, EachClassKeepsItsMinimumGapWithTheStrongerHitWinning)
 {
-    for (int classIndex = 0; classIndex < 9; ++classIndex)
+    for (int classIndex = 0; classIndex < kNumClasses; ++classIndex)
     {
         const int gap = kClasses[static_cast<size_t> (classIndex)].minGapFrames;
         // Beyond the peak radius, so that both are peaks; one short of the gap when there is one.
@@ -287,7 +288,7 @@ TEST_F (DrumDecoderTest, ShortestNoteLengthIsOneMillisecond)
 
 TEST_F (DrumDecoderTest, EveryCallMakesAFreshSortedList)
 {
-    for (int classIndex = 0; classIndex < 9; ++classIndex)
+    for (int classIndex = 0; classIndex < kNumClasses; ++classIndex)
         for (int frame = 5 + classIndex; frame < kFrames; frame += 23)
             hit (classIndex, frame, 0.95f + 0.004f * static_cast<float> (classIndex));
 
@@ -321,7 +322,7 @@ TEST (DrumDecoder, HiHatArbitrationKeepsTheHatWithTheLargerMargin)
     {
         const char* name;
         std::vector<DecodedEvent> events;
-        std::array<double, 9> evidence;
+        std::array<double, kNumClasses> evidence;
         std::vector<Hat> expected; // in result order
     };
 
@@ -491,7 +492,7 @@ TEST_F (DrumDecoderTest, MatricesThatDoNotFitGiveAnEmptyResult)
 
     EXPECT_EQ (decodeWith (onset, nullptr), 0u);
     EXPECT_EQ (decodeWith (nullptr, velocity), 0u);
-    EXPECT_EQ (decodeWith (onset, std::make_shared<Block2d<float>> (9, kFrames + 1)), 0u);
+    EXPECT_EQ (decodeWith (onset, std::make_shared<Block2d<float>> (kNumClasses, kFrames + 1)), 0u);
     EXPECT_EQ (decodeWith (std::make_shared<Block2d<float>> (10, kFrames), std::make_shared<Block2d<float>> (10, kFrames)), 0u);
 
     // A restored matrix whose values fall short of its size is not read.

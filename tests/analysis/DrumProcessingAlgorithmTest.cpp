@@ -19,7 +19,7 @@ using lyrax::test::FakeAnalysisCallbacks;
 using lyrax::test::FixtureModel;
 using lyrax::test::ScopedLogCapture;
 
-using Thresholds = std::array<float, 9>;
+using Thresholds = std::array<float, DrumTranscription::kNumClasses>;
 
 constexpr auto kDefaults = DrumTranscription::kDefaultClassThresholds;
 
@@ -369,7 +369,7 @@ TEST (DrumProcessingAlgorithm, FeedsTheNetworkTheChannelAverageAtMinus27Dbfs)
 
         const auto& onset = *results->activations.at ("onset");
         for (int frame : { 0, 40, 86 })
-            for (int row = 0; row < 9; ++row)
+            for (int row = 0; row < DrumTranscription::kNumClasses; ++row)
                 ASSERT_NEAR (onset.at (row, frame), target, 1e-6f) << row << ", " << frame;
     }
     {

@@ -4,8 +4,6 @@
 #include "tests/model/ScopedLogCapture.h"
 #include "tests/support/TestData.h"
 
-#include "LyraxResourcesConfig.h"
-
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -22,18 +20,11 @@ TEST (LyraxProcessingAlgorithmFactory, MakesTheDrumTranscriberWhateverTheIdentif
     }
 }
 
-TEST (LyraxProcessingAlgorithmFactory, LoadsTheEmbeddedModelWhenTheBuildHadOne)
+TEST (LyraxProcessingAlgorithmFactory, LoadsTheEmbeddedModel)
 {
     const auto algorithm = LyraxProcessingAlgorithmFactory::Create ("derod", {}, 0.5f,
                                                                     DrumTranscription::kDefaultClassThresholds);
     const ScopedLogCapture log;
-
-    if (LYRAX_HAS_EMBEDDED_DRUM_MODEL == 0)
-    {
-        EXPECT_FALSE (algorithm->LoadModel ("derod"));
-        EXPECT_EQ (log.lines(), juce::StringArray ("No valid external or embedded drum ONNX model was available"));
-        return;
-    }
 
     EXPECT_TRUE (algorithm->LoadModel ("derod"));
     EXPECT_TRUE (log.lines().isEmpty());
@@ -42,14 +33,6 @@ TEST (LyraxProcessingAlgorithmFactory, LoadsTheEmbeddedModelWhenTheBuildHadOne)
 TEST (LyraxProcessingAlgorithmFactory, ExpectsTheDigestOfTheEmbeddedModel)
 {
     const auto embedded = DrumModelResource::embedded();
-
-    if (LYRAX_HAS_EMBEDDED_DRUM_MODEL == 0)
-    {
-        EXPECT_EQ (embedded.data, nullptr);
-        EXPECT_EQ (embedded.size, 0u);
-        EXPECT_TRUE (embedded.expectedDigest.empty());
-        return;
-    }
 
     EXPECT_EQ (juce::SHA256 (embedded.data, embedded.size).toHexString().toStdString(), embedded.expectedDigest);
 

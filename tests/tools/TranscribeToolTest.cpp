@@ -1,7 +1,5 @@
 #include "tests/support/TestData.h"
 
-#include "LyraxResourcesConfig.h"
-
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
@@ -213,9 +211,6 @@ TEST_F (TranscribeTool, AFailureLeavesAnExistingMidiFileAlone)
 
 TEST_F (TranscribeTool, TranscribesTheExampleRecordingIntoAStandardMidiFile)
 {
-#if ! LYRAX_HAS_EMBEDDED_DRUM_MODEL
-    GTEST_SKIP() << "this build embeds no drum model";
-#endif
     const auto output = folder.getChildFile ("drum-groove.mid");
     const auto run = runTool ({ exampleFile ("drum-groove.wav").getFullPathName(), output.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.lines.joinIntoString ("\n");

@@ -4,6 +4,7 @@ The preparation here mirrors the C++ path step by step: gate, loudness normalisa
 to -27 dBFS RMS, zero padding to a multiple of 512.  Training audio goes through the
 same steps so that the model sees exactly what it will see in the product.
 """
+import json
 import os
 
 import numpy as np
@@ -11,27 +12,44 @@ import numpy as np
 SR = 44100
 HOP = 512
 
-CLASSES = ["kick", "snare", "closed_hh", "open_hh", "low_tom", "mid_tom", "high_tom", "crash", "ride"]
-KICK, SNARE, CHH, OHH, LTOM, MTOM, HTOM, CRASH, RIDE = range(9)
-NUM_CLASSES = 9
-
-# Decoder constants (row order as above).
-DEFAULT_THRESHOLDS = np.array([0.9, 0.9, 0.9, 0.9, 0.9, 0.93, 0.93, 0.9, 0.9], dtype=np.float32)
-PEAK_RADIUS = [2, 1, 1, 1, 2, 1, 1, 1, 2]
-MIN_GAP_FRAMES = [0, 4, 4, 6, 0, 4, 4, 4, 4]
-LATENCY_OFFSET = [1.567604875241102e-05, -1.5873015873069107e-04, -1.1621315192655857e-04,
-                  -8.53577806125827e-05, -9.668331915957395e-06, -2.0391335033309588e-04,
-                  -5.719276077087443e-04, -1.934501133948885e-05, -9.483478600913475e-05]
-
-DATA_ROOT = os.environ.get("DRUM_MODEL_DATA", "/work/data/drum-model")
 TOOL_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 REPO_ROOT = os.path.dirname(os.path.dirname(TOOL_DIR))
 
+# The class table: the model's rows in order with the decoder's constants, shared with the
+# plug-in (a C++ test checks that analysis/DrumTranscription.h holds the same).
+CLASS_TABLE_PATH = os.path.join(REPO_ROOT, "resources", "model", "drum-classes.json")
+with open(CLASS_TABLE_PATH) as _f:
+    _TABLE = json.load(_f)
 
-def train_shards_dir(pitch):
-    """Where the training shards live; features with and without the pitch bands differ in
-    their band count, so they keep apart."""
-    return os.path.join(DATA_ROOT, "train-pitch" if pitch else "train")
+CLASSES = [c["id"] for c in _TABLE["classes"]]
+NUM_CLASSES = len(CLASSES)
+KICK, SNARE, CHH, OHH, LTOM, MTOM, HTOM, CRASH, RIDE = (CLASSES.index(n) for n in (
+    "kick", "snare", "closed_hh", "open_hh", "low_tom", "mid_tom", "high_tom", "crash", "ride"))
+MIDI_NOTES = [c["midi_note"] for c in _TABLE["classes"]]
+# the defaults as the decimal values they stand for (the hi-hat arbitration's evidence) and
+# as the single-precision thresholds a track decodes with
+EVIDENCE_DEFAULTS = [float(c["default_threshold"]) for c in _TABLE["classes"]]
+DEFAULT_THRESHOLDS = np.array(EVIDENCE_DEFAULTS, dtype=np.float32)
+PEAK_RADIUS = [int(c["peak_radius"]) for c in _TABLE["classes"]]
+MIN_GAP_FRAMES = [int(c["min_gap_frames"]) for c in _TABLE["classes"]]
+LATENCY_OFFSET = [float(c["latency_offset"]) for c in _TABLE["classes"]]
+THRESHOLD_RANGE = tuple(np.float32(t) for t in _TABLE["class_threshold_range"])
+
+
+def _default_data_root():
+    """Generated data lives outside the repository unless DRUM_MODEL_DATA says otherwise:
+    in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), under lyrax/drum-model."""
+    cache = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    return os.path.join(cache, "lyrax", "drum-model")
+
+
+DATA_ROOT = os.environ.get("DRUM_MODEL_DATA") or _default_data_root()
+
+
+def train_shards_dir(r):
+    """Where the training shards of recipe r live: features with and without the pitch bands
+    differ in their band count, data with and without the recorded kits in their sound."""
+    return os.path.join(DATA_ROOT, "train" + ("-pitch" if r["pitch"] else "") + ("-rec" if r["recorded_kits"] else ""))
 
 
 def gate(x):

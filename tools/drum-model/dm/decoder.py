@@ -9,16 +9,21 @@ import math
 import numpy as np
 from scipy.ndimage import maximum_filter1d
 
-from .common import (HOP, SR, NUM_CLASSES, DEFAULT_THRESHOLDS, PEAK_RADIUS, MIN_GAP_FRAMES, LATENCY_OFFSET)
+from .common import (HOP, SR, NUM_CLASSES, SNARE, CHH, OHH, DEFAULT_THRESHOLDS, EVIDENCE_DEFAULTS, PEAK_RADIUS,
+                     MIN_GAP_FRAMES, LATENCY_OFFSET, THRESHOLD_RANGE)
 
-EVIDENCE_DEFAULTS = [0.9, 0.9, 0.9, 0.9, 0.9, 0.93, 0.93, 0.9, 0.9]
+# A snare at or below this velocity (of 127) whose onset stays below GHOST_ONSET is dropped.
+GHOST_VELOCITY = 21
+GHOST_ONSET = np.float32(0.95)
+LOWEST_DETECTION_THRESHOLD = 0.06
+HATS = (CHH, OHH)
 
 
 def detection_threshold(class_threshold, sensitivity):
     w = min(max(float(np.float32(class_threshold)), 1e-6), 0.999999)
     c = min(max(float(sensitivity), 0.0), 1.0)
     t = w * c / ((1 - c) * (1 - w) + w * c)
-    t = max(min(t, 1.0), 0.06)
+    t = max(min(t, 1.0), LOWEST_DETECTION_THRESHOLD)
     return np.float32(t)
 
 
@@ -56,17 +61,17 @@ def evidence_thresholds(class_thresholds):
 
 
 def hihat_arbitration(events, evidence):
-    others = [e for e in events if e[0] not in (2, 3)]
+    others = [e for e in events if e[0] not in HATS]
     hats = []
     for e in events:
-        if e[0] in (2, 3):
+        if e[0] in HATS:
             hats.append((_logit(float(e[3])) - _logit(evidence[e[0]]), e))
     hats.sort(key=lambda h: (-h[0], h[1][1], h[1][0]))
     passed = {}
     kept = []
     for _, e in hats:
         cls, f = e[0], e[1]
-        other = 3 if cls == 2 else 2
+        other = OHH if cls == CHH else CHH
         if any(passed.get((other, g)) for g in (f - 1, f, f + 1)):
             continue
         passed[(cls, f)] = True
@@ -75,13 +80,14 @@ def hihat_arbitration(events, evidence):
 
 
 def decode(onset, velocity, sensitivity=0.5, class_thresholds=DEFAULT_THRESHOLDS, clip_seconds=0.0):
-    """onset, velocity: float32 [9, frames] in 0..1.  Returns [(time s, class, velocity, strength)]."""
+    """onset, velocity: float32 [classes, frames] in 0..1.  Returns the notes in the plug-in's
+    order as [(time s (single precision), class, velocity, strength, frame)]."""
     onset = np.asarray(onset, dtype=np.float32)
     velocity = np.asarray(velocity, dtype=np.float32)
-    if onset.shape[0] != 9 or velocity.shape[0] != 9 or onset.shape[1] != velocity.shape[1]:
+    if onset.shape[0] != NUM_CLASSES or velocity.shape[0] != NUM_CLASSES or onset.shape[1] != velocity.shape[1]:
         return []
     for t in class_thresholds:
-        if not (np.float32(0.001) <= np.float32(t) <= np.float32(0.999)):
+        if not (THRESHOLD_RANGE[0] <= np.float32(t) <= THRESHOLD_RANGE[1]):
             return []
     n = onset.shape[1]
     events = []
@@ -109,12 +115,12 @@ def decode(onset, velocity, sensitivity=0.5, class_thresholds=DEFAULT_THRESHOLDS
     for cls, f, t, s in events:
         if clip_seconds > 0 and t >= clip_seconds:
             continue
-        if cls == 1:
-            v = math.floor(float(velocity[1, f]) * 127 + 0.5)
+        if cls == SNARE:
+            v = math.floor(float(velocity[SNARE, f]) * 127 + 0.5)
             # compared in single precision: a strength of exactly 0.95f is kept
-            if v <= 21 and np.float32(s) < np.float32(0.95):
+            if v <= GHOST_VELOCITY and np.float32(s) < GHOST_ONSET:
                 continue
-        notes.append((float(np.float32(t)), cls, float(velocity[cls, f]), float(s)))
+        notes.append((float(np.float32(t)), cls, float(velocity[cls, f]), float(s), int(f)))
     return notes
 
 
@@ -149,8 +155,9 @@ class Counts:
         self.fp = np.zeros(n, dtype=np.int64)
         self.fn = np.zeros(n, dtype=np.int64)
 
-    def add(self, ref, est, tol, fold=None, n=9, vel_err=None):
-        """ref: [(t, cls, vel)], est: [(t, cls, vel, strength)]."""
+    def add(self, ref, est, tol, fold=None, n=NUM_CLASSES, vel_err=None, onset_err=None):
+        """ref: [(t, cls, vel)], est: [(t, cls, vel, strength, ...)]. onset_err: a list per class
+        that gathers the onset errors (detected minus played, seconds) of the matched hits."""
         for c in range(n):
             if fold is None:
                 r = [x for x in ref if int(x[1]) == c]
@@ -166,6 +173,8 @@ class Counts:
             self.fn[c] += len(r) - len(pairs)
             if vel_err is not None:
                 vel_err.extend(abs(e[j][2] - r[i][2]) for i, j in pairs)
+            if onset_err is not None:
+                onset_err[c].extend(e[j][0] - r[i][0] for i, j in pairs)
 
     @staticmethod
     def prf(tp, fp, fn):
