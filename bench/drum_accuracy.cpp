@@ -3,11 +3,14 @@
 //
 //   bench_drum_accuracy [test folder]
 //
-// The test folder (default $DRUM_MODEL_DATA/test, else /work/data/drum-model/test) holds one
-// folder per kit with <clip>.wav and <clip>.csv ("time_s,class,velocity", class in model row
-// order); tools/drum-model/make_data.py heldout makes it. Hits are matched one to one per
-// class within +-50 ms and +-25 ms; the figures are printed per class and micro-averaged, also
-// folded to five classes (kick, snare, toms, hi-hat, cymbals) and three (kick, snare, hi-hat).
+// The test folder (default: test in the training tool's data folder, $DRUM_MODEL_DATA, else
+// lyrax/drum-model in the user's cache folder, $XDG_CACHE_HOME or ~/.cache) holds one folder
+// per kit with <clip>.wav and <clip>.csv ("time_s,class,velocity", class in model row order);
+// tools/drum-model/make_data.py heldout makes it. Hits are matched one to one per class
+// within +-50 ms and +-25 ms; the figures are printed per class and micro-averaged, also
+// folded to five classes (kick, snare, toms, hi-hat, cymbals) and three (kick, snare, hi-hat),
+// and per kit. For the hits matched at +-50 ms the onset error (detected minus played time)
+// is printed per class: its median, its 10th and 90th percentiles and the share within 6 ms.
 
 #include "analysis/AudioFileAnalysisCallbacks.h"
 #include "analysis/DrumTranscription.h"
@@ -15,10 +18,12 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -40,10 +45,12 @@ struct Clip
     std::vector<Hit> detected;
 };
 
-// Folds of the nine classes; -1 leaves a class out.
-const std::array<int, 9> nineFold { 0, 1, 2, 3, 4, 5, 6, 7, 8 };
-const std::array<int, 9> fiveFold { 0, 1, 3, 3, 2, 2, 2, 4, 4 };
-const std::array<int, 9> threeFold { 0, 1, 2, 2, -1, -1, -1, -1, -1 };
+using Fold = std::array<int, DrumTranscription::kNumClasses>;
+
+// Folds of the classes; -1 leaves a class out.
+const Fold nineFold { 0, 1, 2, 3, 4, 5, 6, 7, 8 };
+const Fold fiveFold { 0, 1, 3, 3, 2, 2, 2, 4, 4 };
+const Fold threeFold { 0, 1, 2, 2, -1, -1, -1, -1, -1 };
 
 struct Counts
 {
@@ -87,8 +94,8 @@ std::vector<std::pair<size_t, size_t>> match (const std::vector<const Hit*>& ref
     return pairs;
 }
 
-void count (const Clip& clip, const std::array<int, 9>& fold, size_t folded, double tolerance, Counts& counts,
-            std::vector<double>* velocityErrors = nullptr)
+void count (const Clip& clip, const Fold& fold, size_t folded, double tolerance, Counts& counts,
+            std::vector<double>* velocityErrors = nullptr, std::vector<std::vector<double>>* onsetErrors = nullptr)
 {
     for (size_t c = 0; c < folded; ++c)
     {
@@ -108,10 +115,14 @@ void count (const Clip& clip, const std::array<int, 9>& fold, size_t folded, dou
         if (velocityErrors != nullptr)
             for (const auto& [r, d] : pairs)
                 velocityErrors->push_back (std::abs (detected[d]->velocity - reference[r]->velocity));
+
+        if (onsetErrors != nullptr)
+            for (const auto& [r, d] : pairs)
+                (*onsetErrors)[c].push_back (detected[d]->seconds - reference[r]->seconds);
     }
 }
 
-void printTable (const char* title, const std::vector<Clip>& clips, const std::array<int, 9>& fold,
+void printTable (const char* title, const std::vector<Clip>& clips, const Fold& fold,
                  const std::vector<const char*>& names)
 {
     Counts wide (names.size()), narrow (names.size());
@@ -192,11 +203,53 @@ bool transcribe (juce::AudioFormatManager& formats, const juce::File& wav, std::
     return true;
 }
 
+juce::String environment (const char* name)
+{
+    const char* value = std::getenv (name);
+    return value != nullptr ? juce::String (value) : juce::String();
+}
+
+// Where the training tool keeps its data (tools/drum-model/dm/common.py decides alike).
 juce::File defaultTestFolder()
 {
-    const char* data = std::getenv ("DRUM_MODEL_DATA");
-    return juce::File (data != nullptr && *data != '\0' ? juce::String (data) : juce::String ("/work/data/drum-model"))
-        .getChildFile ("test");
+    if (const auto data = environment ("DRUM_MODEL_DATA"); data.isNotEmpty())
+        return juce::File (data).getChildFile ("test");
+
+    auto cache = environment ("XDG_CACHE_HOME");
+    if (cache.isEmpty())
+        cache = environment ("HOME") + "/.cache";
+    return juce::File (cache).getChildFile ("lyrax/drum-model/test");
+}
+
+double percentile (std::vector<double> values, double share)
+{
+    // Linear interpolation between the closest ranks, as numpy's default does.
+    std::sort (values.begin(), values.end());
+    const auto position = share * static_cast<double> (values.size() - 1);
+    const auto below = static_cast<size_t> (std::floor (position));
+    const auto above = std::min (below + 1, values.size() - 1);
+    return values[below] + (position - static_cast<double> (below)) * (values[above] - values[below]);
+}
+
+void printOnsetErrors (const std::vector<Clip>& clips)
+{
+    std::vector<std::vector<double>> errors (DrumTranscription::kClasses.size());
+    Counts unused (DrumTranscription::kClasses.size());
+    for (const auto& clip : clips)
+        count (clip, nineFold, errors.size(), 0.050, unused, nullptr, &errors);
+
+    std::printf ("onset error, detected minus played (hits matched at +-50 ms), ms:\n"
+                 "              hits   median     p10     p90   within 6 ms\n");
+    for (size_t c = 0; c < errors.size(); ++c)
+    {
+        if (errors[c].empty())
+            continue;
+        const auto within = std::count_if (errors[c].begin(), errors[c].end(), [] (double e) { return std::abs (e) <= 0.006; });
+        std::printf ("  %-10s %6zu  %7.2f %7.2f %7.2f   %.3f\n", DrumTranscription::kClasses[c].className, errors[c].size(),
+                     1000.0 * percentile (errors[c], 0.5), 1000.0 * percentile (errors[c], 0.1),
+                     1000.0 * percentile (errors[c], 0.9), double (within) / double (errors[c].size()));
+    }
+    std::printf ("\n");
 }
 } // namespace
 
@@ -262,10 +315,19 @@ int main (int argc, char** argv)
     printTable ("five classes", clips, fiveFold, { "kick", "snare", "toms", "hi-hat", "cymbals" });
     printTable ("three classes", clips, threeFold, { "kick", "snare", "hi-hat" });
 
+    for (const auto& [kit, n] : kits)
+    {
+        std::vector<Clip> ofKit;
+        std::copy_if (clips.begin(), clips.end(), std::back_inserter (ofKit), [&kit = kit] (const Clip& clip) { return clip.kit == kit; });
+        printTable (("kit " + kit).toRawUTF8(), ofKit, nineFold, nine);
+    }
+
+    printOnsetErrors (clips);
+
     std::vector<double> velocityErrors;
-    Counts unused (9);
+    Counts unused (DrumTranscription::kClasses.size());
     for (const auto& clip : clips)
-        count (clip, nineFold, 9, 0.050, unused, &velocityErrors);
+        count (clip, nineFold, DrumTranscription::kClasses.size(), 0.050, unused, &velocityErrors);
     double sum = 0.0;
     for (const auto e : velocityErrors)
         sum += e;

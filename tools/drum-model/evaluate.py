@@ -19,10 +19,10 @@ import numpy as np
 import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dm.common import DATA_ROOT, REPO_ROOT, SR, prepare  # noqa: E402
+from dm.common import DATA_ROOT, REPO_ROOT, SR, NUM_CLASSES, prepare  # noqa: E402
 from dm.model import from_checkpoint  # noqa: E402
 from dm.evaluation import load_split, run_model, score, format_report  # noqa: E402
-from dm import kits as K  # noqa: E402
+from dm import catalogue as K  # noqa: E402
 
 
 def run_onnx(model_path, node_path, clips):
@@ -36,8 +36,8 @@ def run_onnx(model_path, node_path, clips):
                             os.path.join(td, "in.f32"), os.path.join(td, "out")], check=True, env=env,
                            stdout=subprocess.DEVNULL)
             frames = len(x) // 512
-            c["onset"] = np.clip(np.fromfile(os.path.join(td, "out.onset.f32"), dtype=np.float32).reshape(9, frames), 0, 1)
-            c["velocity"] = np.clip(np.fromfile(os.path.join(td, "out.velocity.f32"), dtype=np.float32).reshape(9, frames), 0, 1)
+            c["onset"] = np.clip(np.fromfile(os.path.join(td, "out.onset.f32"), dtype=np.float32).reshape(NUM_CLASSES, frames), 0, 1)
+            c["velocity"] = np.clip(np.fromfile(os.path.join(td, "out.velocity.f32"), dtype=np.float32).reshape(NUM_CLASSES, frames), 0, 1)
             c["seconds"] = len(c["audio"]) / SR
     return clips
 

@@ -3,8 +3,9 @@
 
   make_data.py kits                         load and cache every kit, print the class mapping
   make_data.py accomp                       render the accompaniment pools
-  make_data.py train [--clips N] [--pitch]  training shards: log-mel features (with --pitch
-                                            also the pitch bands, in train-pitch/) + labels (npz)
+  make_data.py train [--recipe shipped] [--clips N]
+                                            training shards of the recipe's features (log-mel,
+                                            and the pitch bands when it has them) + labels (npz)
   make_data.py heldout                      validation and test clips: WAV + CSV per clip
 
 Held-out clips are raw recordings as the plug-in would read them (mono, 44.1 kHz, float
@@ -21,7 +22,9 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dm.common import DATA_ROOT, SR, HOP, prepare, write_wav, train_shards_dir  # noqa: E402
-from dm import kits as K  # noqa: E402
+from dm import catalogue as K  # noqa: E402
+from dm.samples import load_kit, describe  # noqa: E402
+from dm.recipes import recipe, SHIPPED  # noqa: E402
 
 SEED = 20240517
 CLIP_SECONDS = 8.0
@@ -67,11 +70,11 @@ def _train_shard(args):
     return path
 
 
-def make_train(clips, procs, pitch):
-    out_dir = train_shards_dir(pitch)
+def make_train(clips, procs, r):
+    out_dir = train_shards_dir(r)
     os.makedirs(out_dir, exist_ok=True)
     shards = (clips + SHARD - 1) // SHARD
-    with Pool(procs, initializer=_init, initargs=(K.TRAIN_KITS, pitch)) as p:
+    with Pool(procs, initializer=_init, initargs=(K.train_kits(r["recorded_kits"]), r["pitch"])) as p:
         for i, path in enumerate(p.imap_unordered(_train_shard, [(s, out_dir) for s in range(shards)])):
             print("shard %d/%d %s" % (i + 1, shards, os.path.basename(path)), flush=True)
 
@@ -124,22 +127,23 @@ def make_heldout(procs):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("what", choices=["kits", "accomp", "train", "heldout"])
-    ap.add_argument("--clips", type=int, default=24000)
+    ap.add_argument("--recipe", default=SHIPPED, help="a recipe of dm/recipes.py: its features and clip count")
+    ap.add_argument("--clips", type=int, default=None, help="instead of the recipe's")
     ap.add_argument("--procs", type=int, default=4)
-    ap.add_argument("--pitch", action="store_true", help="training features with the pitch bands")
     a = ap.parse_args()
     if a.what == "kits":
         with Pool(a.procs) as p:
-            loaded = p.map(K.load_kit, list(K.KITS))
+            loaded = p.map(load_kit, list(K.KITS))
         for n, kit in zip(K.KITS, loaded):
             split = "test" if n in K.TEST_KITS else "val" if n in K.VAL_KITS else "train"
-            print("[%s] %s" % (split, K.describe(n, kit)))
+            print("[%s] %s" % (split, describe(n, kit)))
     elif a.what == "accomp":
         from dm import accomp
         accomp.make("train", 32, [K.SF_FLUID, K.SF_MUSESCORE], 101)
         accomp.make("eval", 8, [K.SF_TIMGM], 202)
     elif a.what == "train":
-        make_train(a.clips, a.procs, a.pitch)
+        r = recipe(a.recipe)
+        make_train(a.clips or r["clips"], a.procs, r)
     else:
         make_heldout(a.procs)
 

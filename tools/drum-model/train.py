@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Train the drum network on the training shards (deterministic, checkpoints, resumes).
 
-  train.py [--steps 12000] [--batch 8] [--threads 4] [--context [--slots N [--read]]] [--pitch] [--context2]
-           [--weight-decay W] [--seed N] [--run NAME]
+  train.py [--recipe shipped] [--seed N] [--steps N] [--threads 4] [--run NAME]
+
+The recipe (dm/recipes.py) names the network, the data and the training; --seed and
+--steps override its own for experiments.
 
 Checkpoints go to DATA_ROOT/runs/NAME/last.pt every few hundred steps; rerunning the same
 command resumes from there.  The final weights are DATA_ROOT/runs/NAME/final.pt.
@@ -21,8 +23,8 @@ import torch.nn.functional as F
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dm.common import DATA_ROOT, SR, HOP, NUM_CLASSES, train_shards_dir  # noqa: E402
 from dm.model import DrumNet  # noqa: E402
+from dm.recipes import recipe, SHIPPED  # noqa: E402
 
-SEED = 1234
 POS_WEIGHT = 4.0
 NEIGHBOUR_WEIGHT = 0.5
 # frequency masking of the training log-mel: up to MASKS masks of up to MASK_WIDTH mel bands
@@ -32,10 +34,10 @@ MASKS = 2
 MASK_WIDTH = 8
 
 
-def load_shards(pitch):
+def load_shards(r):
     feats, labels = [], []
     base = 0
-    for path in sorted(glob.glob(os.path.join(train_shards_dir(pitch), "shard-*.npz"))):
+    for path in sorted(glob.glob(os.path.join(train_shards_dir(r), "shard-*.npz"))):
         d = np.load(path)
         f = d["feats"]
         lab = d["labels"].copy()
@@ -52,13 +54,16 @@ def load_shards(pitch):
     return feats, per_clip
 
 
-def targets(labels, frames):
+def targets(labels, frames, nearest):
     on = np.zeros((NUM_CLASSES, frames), dtype=np.float32)
     w = np.ones((NUM_CLASSES, frames), dtype=np.float32)
     vel = np.zeros((NUM_CLASSES, frames), dtype=np.float32)
     vw = np.zeros((NUM_CLASSES, frames), dtype=np.float32)
     for t, c, v in labels:
-        f = int(math.floor(t * SR / HOP))
+        # the frame the hit starts in, or (nearest) the frame whose start lies nearest the hit:
+        # the decoder reports frame k at 512 k samples (plus a latency offset well under a
+        # millisecond), so a hit then lands within half a frame of its time
+        f = int(math.floor(t * SR / HOP + (0.5 if nearest else 0.0)))
         c = int(c)
         if f >= frames:
             continue
@@ -90,27 +95,24 @@ def mask_bands(rng, x):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--steps", type=int, default=12000)
-    ap.add_argument("--batch", type=int, default=8)
-    ap.add_argument("--lr", type=float, default=1.5e-3)
+    ap.add_argument("--recipe", default=SHIPPED, help="a recipe of dm/recipes.py")
+    ap.add_argument("--steps", type=int, default=None, help="instead of the recipe's")
+    ap.add_argument("--seed", type=int, default=None, help="seed of the weights, the batch order and the masks, "
+                                                           "instead of the recipe's")
     ap.add_argument("--threads", type=int, default=4)
-    ap.add_argument("--channels", type=int, default=128)
-    ap.add_argument("--stem", default="1d", choices=["1d", "2d"])
-    ap.add_argument("--context", action="store_true", help="feed the clip's context back into every frame")
-    ap.add_argument("--slots", type=int, default=0, help="attention pools in the clip context")
-    ap.add_argument("--read", action="store_true", help="every frame reads the context's pools by attention")
-    ap.add_argument("--pitch", action="store_true", help="pitch bands in the front end (shards made with --pitch)")
-    ap.add_argument("--context2", action="store_true", help="a second clip context before the ninth block")
-    ap.add_argument("--weight-decay", type=float, default=1e-4, help="AdamW weight decay")
-    ap.add_argument("--no-mask", action="store_true", help="train without frequency masking")
     ap.add_argument("--run", default="main")
-    ap.add_argument("--seed", type=int, default=SEED, help="seed of the weights, the batch order and the masks")
-    a = ap.parse_args()
+    args = ap.parse_args()
+    r = recipe(args.recipe)
+    for key in ("steps", "seed"):
+        if getattr(args, key) is not None:
+            r[key] = getattr(args, key)
+    a = argparse.Namespace(threads=args.threads, run=args.run, **r)
+    print("recipe %s: %s" % (args.recipe, ", ".join("%s %s" % kv for kv in sorted(r.items()))), flush=True)
     torch.set_num_threads(a.threads)
     torch.manual_seed(a.seed)
     run_dir = os.path.join(DATA_ROOT, "runs", a.run)
     os.makedirs(run_dir, exist_ok=True)
-    feats, labels = load_shards(a.pitch)
+    feats, labels = load_shards(r)
     n, _, frames = feats.shape
     steps_per_epoch = n // a.batch
     total = a.steps
@@ -142,10 +144,10 @@ def main():
         k = step % steps_per_epoch
         idx = np.sort(order[k * a.batch:(k + 1) * a.batch])
         xb = feats[idx].astype(np.float32)
-        if not a.no_mask:
+        if a.mask:
             mask_bands(np.random.default_rng([a.seed, 7, step]), xb)
         x = torch.from_numpy(xb)
-        tg = [targets(labels[i], frames) for i in idx]
+        tg = [targets(labels[i], frames, a.label_frame == "nearest") for i in idx]
         on = torch.from_numpy(np.stack([t[0] for t in tg]))
         w = torch.from_numpy(np.stack([t[1] for t in tg]))
         vel = torch.from_numpy(np.stack([t[2] for t in tg]))

@@ -6,7 +6,8 @@ import tempfile
 import numpy as np
 
 from .common import SR, DATA_ROOT
-from .kits import write_midi, fluidsynth_render, SF_FLUID, SF_MUSESCORE, SF_TIMGM
+from .catalogue import SF_FLUID, SF_MUSESCORE, SF_TIMGM
+from .midi import write_midi, fluidsynth_render
 
 BASS = list(range(32, 40))
 HARMONY = [0, 1, 2, 4, 5, 16, 17, 19, 24, 25, 26, 27, 29, 30, 48, 49, 50, 52, 61, 88, 89, 90, 91, 94]

@@ -7,7 +7,7 @@ import os
 import numpy as np
 import torch
 
-from .common import CLASSES, DATA_ROOT, DEFAULT_THRESHOLDS, SR, prepare, read_audio
+from .common import CLASSES, NUM_CLASSES, DATA_ROOT, DEFAULT_THRESHOLDS, SR, prepare, read_audio
 from .decoder import decode, Counts, FOLD5, FOLD5_NAMES, FOLD3, FOLD3_NAMES
 
 
@@ -23,7 +23,7 @@ def load_split(split):
 
 
 def run_model(model, clips, raw=False):
-    """Adds 'onset', 'velocity' (clamped float32 [9, frames]) and 'seconds' to every clip.
+    """Adds 'onset', 'velocity' (clamped float32 [classes, frames]) and 'seconds' to every clip.
     With raw=True also 'logits': the uncalibrated onset logits."""
     model.eval()
     with torch.no_grad():
@@ -44,21 +44,23 @@ def run_model(model, clips, raw=False):
 
 def score(clips, sensitivity=0.5, thresholds=DEFAULT_THRESHOLDS, onset_key="onset"):
     res = {}
-    all50, all25 = Counts(9), Counts(9)
+    all50, all25 = Counts(NUM_CLASSES), Counts(NUM_CLASSES)
     f5_50, f5_25, f3_50, f3_25 = Counts(5), Counts(5), Counts(3), Counts(3)
     vel_err = []
+    onset_err = [[] for _ in range(NUM_CLASSES)]
     per_kit = {}
+    per_kit25 = {}
     for c in clips:
         est = decode(c[onset_key], c["velocity"], sensitivity, thresholds, c["seconds"])
         ref = [tuple(r) for r in c["labels"]]
-        all50.add(ref, est, 0.05, vel_err=vel_err)
+        all50.add(ref, est, 0.05, vel_err=vel_err, onset_err=onset_err)
         all25.add(ref, est, 0.025)
         f5_50.add(ref, est, 0.05, FOLD5, 5)
         f5_25.add(ref, est, 0.025, FOLD5, 5)
         f3_50.add(ref, est, 0.05, FOLD3, 3)
         f3_25.add(ref, est, 0.025, FOLD3, 3)
-        k = per_kit.setdefault(c["kit"], Counts(9))
-        k.add(ref, est, 0.05)
+        per_kit.setdefault(c["kit"], Counts(NUM_CLASSES)).add(ref, est, 0.05)
+        per_kit25.setdefault(c["kit"], Counts(NUM_CLASSES)).add(ref, est, 0.025)
 
     def table(counts, names):
         out = {}
@@ -77,7 +79,24 @@ def score(clips, sensitivity=0.5, thresholds=DEFAULT_THRESHOLDS, onset_key="onse
     res["three_classes_25ms"] = table(f3_25, FOLD3_NAMES)
     res["velocity_mean_abs_error"] = round(float(np.mean(vel_err)) if vel_err else 0.0, 4)
     res["per_kit_micro_f_50ms"] = {k: round(v.micro()[2], 4) for k, v in sorted(per_kit.items())}
+    res["per_kit"] = {k: {"50ms": table(v, CLASSES), "25ms": table(per_kit25[k], CLASSES)}
+                      for k, v in sorted(per_kit.items())}
+    res["onset_error_ms"] = onset_error_table(onset_err)
     return res
+
+
+def onset_error_table(onset_err):
+    """Per class: the median and the 10th and 90th percentiles of the onset error of the hits
+    matched at +-50 ms (detected minus played, milliseconds), and the share within +-6 ms."""
+    out = {}
+    for name, errs in zip(CLASSES, onset_err):
+        e = np.array(errs) * 1000.0
+        if len(e) == 0:
+            continue
+        out[name] = {"median": round(float(np.median(e)), 2), "p10": round(float(np.percentile(e, 10)), 2),
+                     "p90": round(float(np.percentile(e, 90)), 2),
+                     "within_6ms": round(float(np.mean(np.abs(e) <= 6.0)), 4), "hits": int(len(e))}
+    return out
 
 
 def format_report(res):
@@ -92,4 +111,8 @@ def format_report(res):
                 b[n]["precision"], b[n]["recall"], b[n]["f"]))
     lines.append("velocity mean absolute error: %.3f" % res["velocity_mean_abs_error"])
     lines.append("per kit micro F (+-50 ms): " + ", ".join("%s %.3f" % kv for kv in res["per_kit_micro_f_50ms"].items()))
+    lines.append("onset error (ms, matched at +-50 ms):  median    p10    p90  within 6 ms")
+    for n, e in res["onset_error_ms"].items():
+        lines.append("  %-10s %6d hits %7.2f %6.2f %6.2f  %.3f" % (n, e["hits"], e["median"], e["p10"], e["p90"],
+                                                                 e["within_6ms"]))
     return "\n".join(lines)

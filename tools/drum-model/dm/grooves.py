@@ -7,7 +7,7 @@ the generator substitutes what is missing (ride -> hi-hat, a missing tom -> anot
 """
 import numpy as np
 
-from .common import KICK, SNARE, CHH, OHH, LTOM, MTOM, HTOM, CRASH, RIDE
+from .common import KICK, SNARE, CHH, OHH, LTOM, MTOM, HTOM, CRASH, RIDE, NUM_CLASSES
 
 STYLES = ["rock", "funk", "halftime", "four_floor", "shuffle", "jazz", "blast", "double_kick",
           "tom_groove", "latin", "ballad", "random"]
@@ -266,7 +266,7 @@ def _random_hits(p, seconds):
     rate = rng.uniform(3, 12)
     while t < seconds:
         k = 1 if rng.random() < 0.6 else int(rng.integers(2, 4))
-        cls = rng.choice(9, size=k, replace=False)
+        cls = rng.choice(NUM_CLASSES, size=k, replace=False)
         for c in cls:
             p.add(t, c, rng.uniform(0.05, 1.0))
         t += rng.exponential(1.0 / rate) + 0.03

@@ -1,25 +1,14 @@
-"""Drum kits: which instrument of which sound set plays which of the nine classes.
+"""The kit catalogue: which instrument of which sound set plays which class, and which kits
+train, validate and test.
 
 Every mapping is written out by exact instrument name or MIDI note; nothing is guessed
-from substrings.  `python3 -m dm.kits --print` prints every kit's mapping with the
+from substrings.  `python3 -m dm.samples --print` prints every kit's mapping with the
 sample counts so that it can be checked by eye.
-
-A loaded kit is {class index: [instrument, ...]}; an instrument is a list of layers
-(vmin, vmax, [one-shot arrays], gain, velocity_in_audio).  One-shots are mono float32
-at 44.1 kHz, trimmed so that the first sample above 2 % of the peak sits at index 4.
 """
-import hashlib
 import os
-import pickle
-import struct
 import subprocess
-import sys
-import tempfile
-import xml.etree.ElementTree as ET
 
-import numpy as np
-
-from .common import (SR, CLASSES, KICK, SNARE, CHH, OHH, LTOM, MTOM, HTOM, CRASH, RIDE, DATA_ROOT)
+from .common import KICK, SNARE, CHH, OHH, LTOM, MTOM, HTOM, CRASH, RIDE, TOOL_DIR
 
 H2_DIR = "/usr/share/hydrogen/data/drumkits"
 SF_FLUID = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
@@ -33,9 +22,6 @@ SONIC_PI_DIR = "/usr/share/sonic-pi/samples"
 LMMS_DIR = "/usr/share/lmms/samples/drums"
 STK_DIR = "/usr/share/stk/rawwaves"
 EXADRUMS_DIR = "/usr/share/exadrums"
-
-ONSET_INDEX = 4
-MAX_SAMPLE_SECONDS = 4.0
 
 # General MIDI percussion notes per class.  Side stick, claps, cowbell and the like stay out.
 GM_MAP = {
@@ -91,6 +77,40 @@ def one(file_name):
 
 def soft_hard(name, soft, hard, split=0.55):
     return (name, 0, [(0.0, split, [soft]), (split, 1.0, [hard])])
+
+
+def _recorded_kits_dir():
+    """The recorded multi-microphone kits: $DRUM_MODEL_KITS, else the folder shared/drumkits
+    beside the main checkout of the repository (found through git, so that work trees find
+    it too)."""
+    if os.environ.get("DRUM_MODEL_KITS"):
+        return os.environ["DRUM_MODEL_KITS"]
+    try:
+        common = subprocess.run(["git", "-C", TOOL_DIR, "rev-parse", "--path-format=absolute", "--git-common-dir"],
+                                capture_output=True, text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        common = os.path.join(TOOL_DIR, "..", "..", ".git")
+    return os.path.normpath(os.path.join(common, "..", "..", "shared", "drumkits"))
+
+
+RECORDED_DIR = _recorded_kits_dir()
+
+# Labels of the recorded kits' manifests and the class each trains: chinas and splashes are
+# crashes, the ride bell is a ride, the pedal hi-hat a closed hat and the side stick a snare.
+# Toms go by the kit (`toms` of `stems`).
+RECORDED_CLASSES = {
+    "kick": KICK, "snare": SNARE, "sidestick": SNARE, "hihat_closed": CHH, "hihat_pedal": CHH, "hihat_open": OHH,
+    "crash": CRASH, "china": CRASH, "splash": CRASH, "ride": RIDE, "ride_bell": RIDE,
+}
+
+
+def stems(name, toms, licence, weight):
+    """A kit recorded as a close and a room stem per hit (manifest.tsv, one line per hit).
+    toms: {manifest label: class}. weight: how much more often than a sample set it leads
+    a training clip."""
+    mapping = dict(RECORDED_CLASSES, **toms)
+    return {"type": "stems", "dir": os.path.join(RECORDED_DIR, name), "map": mapping, "licence": licence,
+            "source": "recorded kit %s" % name, "weight": weight}
 
 
 def freepats_map():
@@ -231,334 +251,26 @@ KITS = {
         LTOM: [one("Tom03.wav")], MTOM: [("Tom01.wav", -3.0, [(0.0, 1.0, ["Tom01.wav"])])], HTOM: [one("Tom01.wav")],
         CRASH: [one("Crash_High.wav")], RIDE: [one("RideEdge.wav"), one("RideBell.wav")]}, "BSD-3-Clause", "exadrums"),
     "opl3-fm": sf(SF_OPL3, 128, 0, GM_MAP, "CC-BY-SA-4.0", "opl3-soundfont"),
+    # ---- kits recorded through many microphones, as close and room stems ----
+    # four toms: the floor tom is the low tom, the two middle rack toms take turns as mid tom
+    "rec-muldjord": stems("muldjordkit", {"tom_floor": LTOM, "tom_low": MTOM, "tom_mid": MTOM, "tom_high": HTOM},
+                          "CC-BY-4.0", 6.0),
+    "rec-frankensnare": stems("frankensnare", {}, "CC0-1.0", 2.0),
+    "rec-gogodze": stems("gogodze_phu_2", {"tom_low": LTOM, "tom_mid": MTOM, "tom_high": HTOM}, "CC0-1.0", 1.0),
+    "rec-pearl": stems("pearl_master_studio", {"tom_low": LTOM, "tom_mid": MTOM, "tom_high": HTOM}, "CC-BY-3.0", 1.0),
 }
 
 # Whole kits held out of training.  The validation kits fit the calibration; the test kits are
 # heard only by the evaluation.
-TEST_KITS = ["h2-forzee", "avl-red-zeppelin", "timgm-standard"]
+# The recorded test kits: gogodze for its hi-hats (six states) and toms, pearl for its
+# cymbals (crashes, splashes, rides; one hit each).
+TEST_KITS = ["h2-forzee", "avl-red-zeppelin", "timgm-standard", "rec-gogodze", "rec-pearl"]
 VAL_KITS = ["freepats", "h2-gmrock", "musescore-jazz"]
 TRAIN_KITS = [k for k in KITS if k not in TEST_KITS and k not in VAL_KITS]
+RECORDED_KITS = [k for k in KITS if KITS[k]["type"] == "stems"]
+
+
+def train_kits(recorded):
+    """The training kits of a recipe: with or without the recorded kits."""
+    return [k for k in TRAIN_KITS if recorded or k not in RECORDED_KITS]
 KITS_ORDER = list(KITS)
-
-SF_VELOCITIES = [12, 22, 33, 44, 55, 66, 77, 88, 99, 110, 120, 127]
-
-
-# ---------------------------------------------------------------- sample preparation
-def _resample(x, sr):
-    if sr == SR:
-        return x
-    from scipy.signal import resample_poly
-    from math import gcd
-    g = gcd(int(sr), SR)
-    return resample_poly(x, SR // g, int(sr) // g).astype(np.float32)
-
-
-def trim_one_shot(x):
-    """Trim so the first sample above 2 % of the peak sits at ONSET_INDEX; cut the silent tail."""
-    x = np.asarray(x, dtype=np.float32)
-    peak = float(np.max(np.abs(x))) if len(x) else 0.0
-    if peak <= 1e-6:
-        return None
-    idx = int(np.argmax(np.abs(x) > 0.02 * peak))
-    start = idx - ONSET_INDEX
-    if start < 0:
-        x = np.concatenate([np.zeros(-start, dtype=np.float32), x])
-        start = 0
-    x = x[start:]
-    # tail: last 10 ms block above -60 dB of the peak
-    blk = 441
-    nb = len(x) // blk
-    if nb > 2:
-        env = np.sqrt(np.mean(x[:nb * blk].reshape(nb, blk) ** 2, axis=1))
-        above = np.nonzero(env > peak * 1e-3)[0]
-        end = (above[-1] + 2) * blk if len(above) else len(x)
-        x = x[:min(end, len(x))]
-    x = x[:int(MAX_SAMPLE_SECONDS * SR)].copy()
-    fade = min(441, len(x) // 4)
-    if fade > 0:
-        x[-fade:] *= np.linspace(1.0, 0.0, fade, dtype=np.float32)
-    return x
-
-
-def double_strike(x):
-    """True when a one-shot holds a second attack after the first (some cymbal recordings do).
-
-    Looks at the high-passed envelope (10 ms blocks): a rise of 10 dB or more above the lowest
-    level since the first attack, at least 60 ms after it and within 20 dB of the peak."""
-    hp = np.diff(x, prepend=x[:1])
-    hop = 441
-    nb = len(hp) // hop
-    if nb < 8:
-        return False
-    env = np.sqrt(np.mean(hp[:nb * hop].reshape(nb, hop) ** 2, axis=1)) + 1e-12
-    db = 20 * np.log10(env / env.max())
-    pk = int(np.argmax(db > -6.0))
-    running_min = db[pk]
-    for i in range(pk + 1, nb):
-        if i - pk >= 6 and db[i] > -20 and db[i] - running_min >= 10 and db[i] - db[max(i - 3, 0)] >= 8:
-            return True
-        running_min = min(running_min, db[i])
-    return False
-
-
-# ---------------------------------------------------------------- Hydrogen kits
-def _h2_instruments(kit_dir):
-    root = ET.parse(os.path.join(kit_dir, "drumkit.xml")).getroot()
-    ns = root.tag[:root.tag.index("}") + 1] if root.tag.startswith("{") else ""
-    out = {}
-    for ins in root.iter(ns + "instrument"):
-        nm = ins.find(ns + "name")
-        if nm is None or nm.text is None:
-            continue
-        vol = float(ins.findtext(ns + "volume") or 1.0)
-        gain = float(ins.findtext(ns + "gain") or 1.0)
-        layers = []
-        for lay in ins.iter(ns + "layer"):
-            fn = lay.findtext(ns + "filename")
-            if not fn:
-                continue
-            layers.append((float(lay.findtext(ns + "min") or 0.0), float(lay.findtext(ns + "max") or 1.0),
-                           fn, float(lay.findtext(ns + "gain") or 1.0), float(lay.findtext(ns + "pitch") or 0.0)))
-        if not layers:
-            fn = ins.findtext(ns + "filename")
-            if fn:
-                layers.append((0.0, 1.0, fn, 1.0, 0.0))
-        out[nm.text] = (vol * gain, layers)
-    return out
-
-
-def _pitch(x, semitones):
-    if semitones == 0:
-        return x
-    f = 2.0 ** (semitones / 12.0)
-    n = int(len(x) / f)
-    return np.interp(np.arange(n) * f, np.arange(len(x)), x).astype(np.float32)
-
-
-def load_h2(spec, report=None):
-    import soundfile as sf
-    insts = _h2_instruments(spec["dir"])
-    kit = {}
-    for cls, entries in spec["map"].items():
-        for name, semis in entries:
-            if name not in insts:
-                raise KeyError("%s: no instrument named %r" % (spec["dir"], name))
-            g_ins, layers = insts[name]
-            out_layers = []
-            for vmin, vmax, fn, lgain, lpitch in layers:
-                data, sr = sf.read(os.path.join(spec["dir"], fn), dtype="float32", always_2d=True)
-                x = _pitch(_resample(data.mean(axis=1), sr), semis + lpitch)
-                x = trim_one_shot(x)
-                if x is None:
-                    continue
-                if double_strike(x):
-                    if report is not None:
-                        report.append("double strike left out: %s %s %s" % (spec["dir"], name, fn))
-                    continue
-                out_layers.append((vmin, vmax, [x], g_ins * lgain, False))
-            if out_layers:
-                kit.setdefault(cls, []).append(_merge_layers(out_layers))
-                kit.setdefault("_names", {}).setdefault(cls, []).append((name, semis))
-    return kit
-
-
-def _merge_layers(layers):
-    """Layers with the same velocity range become round-robin alternatives."""
-    merged = {}
-    for vmin, vmax, xs, g, via in layers:
-        key = (round(vmin, 3), round(vmax, 3))
-        if key in merged:
-            merged[key][2].extend(xs)
-        else:
-            merged[key] = [vmin, vmax, list(xs), g, via]
-    return [tuple(v) for v in sorted(merged.values(), key=lambda t: (t[0], t[1]))]
-
-
-# ---------------------------------------------------------------- plain sample files
-def read_gus_patch(path):
-    """The first wave of a Gravis patch (.pat) as float32 and its rate: 16- or 8-bit,
-    signed or unsigned, played once at its own pitch as a drum set plays it."""
-    with open(path, "rb") as f:
-        b = f.read()
-    if b[:12] not in (b"GF1PATCH110\0", b"GF1PATCH100\0") or len(b) < 239 + 96:
-        raise ValueError("%s: not a patch file" % path)
-    h = b[239:239 + 96]
-    length, = struct.unpack("<I", h[8:12])
-    rate, = struct.unpack("<H", h[20:22])
-    modes = h[55]
-    data = b[239 + 96:239 + 96 + length]
-    if modes & 1:
-        x = np.frombuffer(data[:len(data) // 2 * 2], dtype="<u2" if modes & 2 else "<i2").astype(np.float32)
-        x = x - 32768 if modes & 2 else x
-        return x / 32768.0, rate
-    x = np.frombuffer(data, dtype=np.uint8 if modes & 2 else np.int8).astype(np.float32)
-    x = x - 128 if modes & 2 else x
-    return x / 128.0, rate
-
-
-def read_sample_file(path):
-    """Mono float32 and rate of a sample file: .pat (Gravis patch), .raw (16-bit big-endian
-    mono at 22050 Hz, as the synthesis toolkit ships them) or anything libsndfile reads."""
-    if path.endswith(".pat"):
-        return read_gus_patch(path)
-    if path.endswith(".raw"):
-        with open(path, "rb") as f:
-            return np.frombuffer(f.read(), dtype=">i2").astype(np.float32) / 32768.0, 22050
-    import soundfile as sf
-    data, sr = sf.read(path, dtype="float32", always_2d=True)
-    return data.mean(axis=1), sr
-
-
-def load_files(spec, report=None):
-    kit = {}
-    for cls, entries in spec["map"].items():
-        for name, semis, layers in entries:
-            out_layers = []
-            for vmin, vmax, names in layers:
-                for fn in names:
-                    x, sr = read_sample_file(os.path.join(spec["dir"], fn))
-                    x = trim_one_shot(_pitch(_resample(x, sr), semis))
-                    if x is None:
-                        continue
-                    if double_strike(x):
-                        if report is not None:
-                            report.append("double strike left out: %s %s" % (spec["dir"], fn))
-                        continue
-                    out_layers.append((vmin, vmax, [x], 1.0, False))
-            if out_layers:
-                kit.setdefault(cls, []).append(_merge_layers(out_layers))
-                kit.setdefault("_names", {}).setdefault(cls, []).append((name, semis))
-    return kit
-
-
-# ---------------------------------------------------------------- sound fonts through fluidsynth
-def _vlq(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append((n & 0x7F) | 0x80)
-        n >>= 7
-    return bytes(reversed(out))
-
-
-def write_midi(path, events, tpq=480, tempo_us=500000):
-    """events: (time_seconds, bytes) pairs on one track."""
-    sec_per_tick = tempo_us / 1e6 / tpq
-    evs = sorted(events, key=lambda e: e[0])
-    trk = bytearray()
-    trk += b"\x00\xFF\x51\x03" + struct.pack(">I", tempo_us)[1:]
-    last = 0
-    for t, msg in evs:
-        tick = int(round(t / sec_per_tick))
-        trk += _vlq(tick - last) + msg
-        last = tick
-    trk += b"\x00\xFF\x2F\x00"
-    with open(path, "wb") as f:
-        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, tpq))
-        f.write(b"MTrk" + struct.pack(">I", len(trk)) + trk)
-
-
-def fluidsynth_render(sf_path, midi_path, wav_path, gain=0.5):
-    subprocess.run(["fluidsynth", "-ni", "-q", "-g", str(gain), "-r", str(SR), "-T", "wav", "-O", "float",
-                    "-o", "synth.reverb.active=0", "-o", "synth.chorus.active=0",
-                    "-o", "synth.polyphony=512", "-F", wav_path, sf_path, midi_path],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def load_sf(spec, report=None):
-    import soundfile as sf
-    chan = 9 if spec["bank"] == 128 else 0
-    notes = sorted({n for entries in spec["map"].values() for n, _ in entries})
-    slot = 3.5
-    events = [(0.0, bytes([0xB0 | chan, 0x00, 0])), (0.0, bytes([0xC0 | chan, spec["program"]]))]
-    order = []
-    t = 0.5
-    for n in notes:
-        for v in SF_VELOCITIES:
-            events.append((t, bytes([0x90 | chan, n, v])))
-            events.append((t + slot - 0.3, bytes([0x80 | chan, n, 0])))
-            order.append((n, v, t))
-            t += slot
-    with tempfile.TemporaryDirectory() as td:
-        mid = os.path.join(td, "k.mid")
-        wav = os.path.join(td, "k.wav")
-        write_midi(mid, events)
-        fluidsynth_render(spec["file"], mid, wav)
-        data, sr = sf.read(wav, dtype="float32", always_2d=True)
-    mono = data.mean(axis=1)
-    by_note = {}
-    for n, v, t0 in order:
-        a = int(t0 * SR)
-        # the onset trim removes the synthesiser's latency
-        x = trim_one_shot(mono[a:a + int((slot - 0.05) * SR)])
-        if x is None:
-            continue
-        if double_strike(x):
-            if report is not None:
-                report.append("double strike left out: %s note %d vel %d" % (spec["file"], n, v))
-            continue
-        by_note.setdefault(n, []).append((v, x))
-    kit = {}
-    for cls, entries in spec["map"].items():
-        for n, semis in entries:
-            if n not in by_note:
-                continue
-            vs = by_note[n]
-            layers = []
-            for i, (v, x) in enumerate(vs):
-                lo = 0.0 if i == 0 else (vs[i - 1][0] + v) / 2 / 127.0
-                hi = 1.0 if i == len(vs) - 1 else (v + vs[i + 1][0]) / 2 / 127.0
-                layers.append((lo, hi, [_pitch(x, semis)], v / 127.0, True))
-            kit.setdefault(cls, []).append(layers)
-            kit.setdefault("_names", {}).setdefault(cls, []).append((n, semis))
-    return kit
-
-
-# ---------------------------------------------------------------- cache
-def cache_path(name):
-    spec = KITS[name]
-    key = hashlib.sha1(repr(sorted((k, repr(v)) for k, v in spec.items())).encode()).hexdigest()[:10]
-    return os.path.join(DATA_ROOT, "kits", "%s-%s.pkl" % (name, key))
-
-
-def load_kit(name, report=None):
-    path = cache_path(name)
-    if os.path.exists(path):
-        with open(path, "rb") as f:
-            return pickle.load(f)
-    spec = KITS[name]
-    rep = []
-    kit = {"h2": load_h2, "sf": load_sf, "files": load_files}[spec["type"]](spec, rep)
-    if report is not None:
-        report.extend(rep)
-    for line in rep:
-        print("%s: %s" % (name, line), file=sys.stderr)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    tmp = path + ".tmp%d" % os.getpid()
-    with open(tmp, "wb") as f:
-        pickle.dump(kit, f, protocol=4)
-    os.replace(tmp, path)
-    return kit
-
-
-def describe(name, kit):
-    lines = ["%s (%s, %s)" % (name, KITS[name]["source"], KITS[name]["licence"])]
-    for c in range(9):
-        insts = kit.get(c, [])
-        desc = []
-        for entry, inst in zip(kit.get("_names", {}).get(c, []), insts):
-            n = sum(len(l[2]) for l in inst)
-            desc.append("%s%s:%d" % (entry[0], "(%+g st)" % entry[1] if entry[1] else "", n))
-        lines.append("   %-9s %s" % (CLASSES[c], ", ".join(desc) if desc else "-"))
-    return "\n".join(lines)
-
-
-if __name__ == "__main__":
-    from multiprocessing import Pool
-    names = list(KITS)
-    with Pool(4) as p:
-        kits = p.map(load_kit, names)
-    if "--print" in sys.argv:
-        for n, k in zip(names, kits):
-            split = "test" if n in TEST_KITS else "val" if n in VAL_KITS else "train"
-            print("[%s] %s" % (split, describe(n, k)))

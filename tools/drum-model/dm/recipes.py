@@ -1,0 +1,44 @@
+"""Named training recipes: the data, the network and the training of a model in one place.
+
+`shipped` is the recipe of resources/model/drums.onnx, which `make model` rebuilds. An
+experiment adds a recipe of its own (usually the shipped one with one change) and names it
+on the command line of make_data.py and train.py.
+"""
+SHIPPED = "shipped"
+
+RECIPES = {
+    SHIPPED: {
+        # data: training clips of 8 s, features with the pitch bands, the sample sets only
+        # (not the recorded kits); a hit's label is the frame it starts in
+        "clips": 24000,
+        "pitch": True,
+        "recorded_kits": False,
+        "label_frame": "containing",
+        # network: 128 channels, ten dilated blocks, a clip context with 16 attention pools
+        # that every frame reads, before the sixth block and again before the ninth
+        "channels": 128,
+        "stem": "1d",
+        "context": True,
+        "slots": 16,
+        "read": True,
+        "context2": True,
+        # training
+        "steps": 12000,
+        "batch": 8,
+        "lr": 1.5e-3,
+        "weight_decay": 1e-4,
+        "mask": True,
+        "seed": 1,
+    },
+}
+
+# The shipped recipe with the recorded multi-microphone kits in the training data (and led by
+# them in a good share of the clips), labelled at the frame whose start lies nearest the hit.
+RECIPES["recorded"] = dict(RECIPES[SHIPPED], recorded_kits=True, label_frame="nearest")
+
+
+def recipe(name):
+    """The recipe of that name (a copy, so callers may override entries)."""
+    if name not in RECIPES:
+        raise SystemExit("no recipe named %r (known: %s)" % (name, ", ".join(sorted(RECIPES))))
+    return dict(RECIPES[name])
