@@ -20,7 +20,7 @@ import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dm.common import DATA_ROOT, REPO_ROOT, SR, NUM_CLASSES, prepare  # noqa: E402
-from dm.model import from_checkpoint  # noqa: E402
+from dm.model import from_checkpoint, from_onnx  # noqa: E402
 from dm.evaluation import load_split, run_model, score, format_report  # noqa: E402
 from dm import catalogue as K  # noqa: E402
 
@@ -48,14 +48,18 @@ def main():
     ap.add_argument("--split", default="test")
     ap.add_argument("--json", default=None)
     ap.add_argument("--onnx", default=None)
+    ap.add_argument("--model", default=None, help="an exported model, rebuilt and run in torch (faster than --onnx)")
     ap.add_argument("--node-path", default=os.environ.get("NODE_PATH", ""))
     ap.add_argument("--extra", default=None, help="JSON file whose keys are merged into the output")
     a = ap.parse_args()
-    torch.set_num_threads(4)
+    torch.set_num_threads(int(os.environ.get("DRUM_MODEL_THREADS", "4")))
     clips = load_split(a.split)
     if a.onnx:
         run_onnx(a.onnx, a.node_path, clips)
         source = os.path.basename(a.onnx)
+    elif a.model:
+        run_model(from_onnx(a.model, calibrated=True), clips)
+        source = "%s (torch)" % os.path.basename(a.model)
     else:
         st = torch.load(os.path.join(DATA_ROOT, "runs", a.run, "calibrated.pt"))
         model = from_checkpoint(st)

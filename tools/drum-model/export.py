@@ -220,7 +220,7 @@ def main():
     ap.add_argument("--run", default="main")
     ap.add_argument("--out", default=os.path.join(REPO_ROOT, "resources", "model", "drums.onnx"))
     a = ap.parse_args()
-    torch.set_num_threads(4)
+    torch.set_num_threads(int(os.environ.get("DRUM_MODEL_THREADS", "4")))
     model = load_model(a.run)
     model.one_tom = True  # calibrated and shipped with one tom class per hit
     clips = load_split("val")

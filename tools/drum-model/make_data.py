@@ -95,7 +95,9 @@ def _heldout_clip(args):
     csv = wav[:-4] + ".csv"
     if os.path.exists(wav) and os.path.exists(csv):
         return wav
-    pool = _HELD_POOLS.setdefault(kit, KitPool([kit]))
+    if kit not in _HELD_POOLS:
+        _HELD_POOLS[kit] = KitPool([kit])
+    pool = _HELD_POOLS[kit]
     rng = np.random.default_rng([SEED, sid, K.KITS_ORDER.index(kit), i])
     x, lab, _ = render_clip(rng, pool, seconds, "eval", "eval")
     os.makedirs(out_dir, exist_ok=True)
@@ -139,8 +141,8 @@ def main():
             print("[%s] %s" % (split, describe(n, kit)))
     elif a.what == "accomp":
         from dm import accomp
-        accomp.make("train", 32, [K.SF_FLUID, K.SF_MUSESCORE], 101)
-        accomp.make("eval", 8, [K.SF_TIMGM], 202)
+        accomp.make("train", 32, [K.SF_FLUID, K.SF_MUSESCORE], 101, procs=a.procs)
+        accomp.make("eval", 8, [K.SF_TIMGM], 202, procs=a.procs)
     elif a.what == "train":
         r = recipe(a.recipe)
         make_train(a.clips or r["clips"], a.procs, r)

@@ -22,7 +22,7 @@ import torch.nn.functional as F
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dm.common import DATA_ROOT, SR, HOP, NUM_CLASSES, train_shards_dir  # noqa: E402
-from dm.model import DrumNet  # noqa: E402
+from dm.model import DrumNet, from_checkpoint, from_onnx  # noqa: E402
 from dm.recipes import recipe, SHIPPED  # noqa: E402
 
 POS_WEIGHT = 4.0
@@ -101,6 +101,8 @@ def main():
                                                            "instead of the recipe's")
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--run", default="main")
+    ap.add_argument("--init-onnx", default=None, help="start from the weights of an exported model instead of the "
+                                                      "final weights of the recipe's base run")
     args = ap.parse_args()
     r = recipe(args.recipe)
     for key in ("steps", "seed"):
@@ -118,6 +120,14 @@ def main():
     total = a.steps
     print("clips %d, frames %d, steps %d" % (n, frames, total), flush=True)
     model = DrumNet(ch=a.channels, stem=a.stem, context=a.context, slots=a.slots, read=a.read, pitch=a.pitch, context2=a.context2)
+    if a.base is not None:
+        # a recipe that continues another: start from that run's final weights (or from an
+        # exported model of it)
+        base = from_onnx(args.init_onnx) if args.init_onnx else \
+            from_checkpoint(torch.load(os.path.join(DATA_ROOT, "runs", a.base, "final.pt")))
+        assert base.config() == model.config(), "the base network differs from the recipe's"
+        model.load_state_dict(base.state_dict())
+        print("starting from %s" % (args.init_onnx or "run " + a.base), flush=True)
     opt = torch.optim.AdamW(model.parameters(), lr=a.lr, weight_decay=a.weight_decay)
     step = 0
     ckpt = os.path.join(run_dir, "last.pt")
@@ -128,7 +138,7 @@ def main():
         step = st["step"]
         torch.set_rng_state(st["torch_rng"])
         print("resumed at step %d" % step, flush=True)
-    warm = 300
+    warm = a.warm_steps
 
     def lr_at(s):
         if s < warm:
@@ -136,6 +146,14 @@ def main():
         return a.lr * 0.5 * (1 + math.cos(math.pi * min(1.0, (s - warm) / max(1, total - warm))))
 
     model.train()
+    if a.freeze_bn:
+        # batch norms keep the statistics of the base run: a short continuation on other data
+        # must not move what the later layers were trained on
+        for mod in model.modules():
+            if isinstance(mod, torch.nn.modules.batchnorm._BatchNorm):
+                mod.eval()
+                for p in mod.parameters():
+                    p.requires_grad_(False)
     t0 = time.time()
     run_loss = []
     while step < total:

@@ -61,23 +61,33 @@ def piece(rng, seconds):
     return ev
 
 
-def make(split, count, fonts, seed, seconds=30.0):
+def _render(job):
+    path, ev, font, seconds = job
+    import soundfile as sf
+    with tempfile.TemporaryDirectory() as td:
+        write_midi(os.path.join(td, "a.mid"), ev)
+        fluidsynth_render(font, os.path.join(td, "a.mid"), os.path.join(td, "a.wav"))
+        data, sr = sf.read(os.path.join(td, "a.wav"), dtype="float32", always_2d=True)
+    x = data.mean(axis=1)[:int(seconds * SR)]
+    np.save(path + ".tmp.npy", x.astype(np.float32))
+    os.replace(path + ".tmp.npy", path)
+
+
+def make(split, count, fonts, seed, seconds=30.0, procs=1):
+    """Renders the pieces of a pool that are missing, on `procs` processes (every piece is
+    written out from the one seed first, so the pool does not depend on the process count)."""
     out_dir = os.path.join(DATA_ROOT, "accomp", split)
     os.makedirs(out_dir, exist_ok=True)
     rng = np.random.default_rng(seed)
-    import soundfile as sf
+    jobs = []
     for i in range(count):
         path = os.path.join(out_dir, "%03d.npy" % i)
         ev = piece(rng, seconds)
-        font = fonts[i % len(fonts)]
-        if os.path.exists(path):
-            continue
-        with tempfile.TemporaryDirectory() as td:
-            write_midi(os.path.join(td, "a.mid"), ev)
-            fluidsynth_render(font, os.path.join(td, "a.mid"), os.path.join(td, "a.wav"))
-            data, sr = sf.read(os.path.join(td, "a.wav"), dtype="float32", always_2d=True)
-        x = data.mean(axis=1)[:int(seconds * SR)]
-        np.save(path, x.astype(np.float32))
+        if not os.path.exists(path):
+            jobs.append((path, ev, fonts[i % len(fonts)], seconds))
+    from multiprocessing import Pool
+    with Pool(procs) as p:
+        p.map(_render, jobs, chunksize=1)
 
 
 if __name__ == "__main__":

@@ -299,3 +299,42 @@ class DrumNet(nn.Module):
         on, vel = self.onset_logits(logmel)
         onset = torch.sigmoid(on * self.cal_scale + self.cal_shift)
         return onset, torch.sigmoid(vel)
+
+
+def from_onnx(path, calibrated=False):
+    """A network rebuilt from an exported model: the graph names every weight after the module
+    it belongs to, except the input and block convolutions, which the exporter fused with their
+    batch norms (in graph order: the input convolution, then the blocks). Those batch norms
+    become identities. Without `calibrated` the calibration and the one-tom step are left out
+    (the raw network); with it the network answers as the exported model does."""
+    import onnx
+    from onnx import numpy_helper
+    m = onnx.load(path)
+    weights = {i.name: torch.from_numpy(numpy_helper.to_array(i).copy()) for i in m.graph.initializer}
+    fused = [n for n in m.graph.node if n.op_type == "Conv" and n.input[1].startswith("onnx::")]
+    kernels = [weights[n.input[1]] for n in fused]
+    has_pitch = "front.pitch_cos" in weights or kernels[0].shape[1] == 2 * (N_MELS + len(PITCH_BINS))
+    net = DrumNet(ch=kernels[0].shape[0], context="context.film.weight" in weights,
+                  slots=weights["context.score.weight"].shape[0] if "context.score.weight" in weights else 0,
+                  read="context.read.weight" in weights, pitch=has_pitch, context2="context2.film.weight" in weights)
+    state = net.state_dict()
+    for name, value in weights.items():
+        if name in state and not name.startswith("cal_"):
+            state[name] = value.reshape(state[name].shape)
+    convs = [("inp", "inp_bn")] + [("blocks.%d.conv" % i, "blocks.%d.bn" % i) for i in range(len(net.blocks))]
+    assert len(fused) == len(convs), "unexpected fused convolutions in %s" % path
+    for (conv, bn), node in zip(convs, fused):
+        state[conv + ".weight"] = weights[node.input[1]]
+        state[conv + ".bias"] = weights[node.input[2]]
+        eps = dict(net.named_modules())[bn].eps
+        state[bn + ".weight"] = torch.ones_like(state[bn + ".weight"])
+        state[bn + ".bias"] = torch.zeros_like(state[bn + ".bias"])
+        state[bn + ".running_mean"] = torch.zeros_like(state[bn + ".running_mean"])
+        state[bn + ".running_var"] = torch.full_like(state[bn + ".running_var"], 1.0 - eps)
+    if calibrated:
+        state["cal_scale"] = weights["cal_scale"]
+        state["cal_shift"] = weights["cal_shift"]
+        net.one_tom = True
+    net.load_state_dict(state)
+    net.eval()
+    return net

@@ -29,12 +29,18 @@ RECIPES = {
         "weight_decay": 1e-4,
         "mask": True,
         "seed": 1,
+        "warm_steps": 300,
+        # a recipe may continue the final weights of another's run (base: that run's name)
+        "base": None,
+        "freeze_bn": False,
     },
 }
 
-# The shipped recipe with the recorded multi-microphone kits in the training data (and led by
-# them in a good share of the clips), labelled at the frame whose start lies nearest the hit.
-RECIPES["recorded"] = dict(RECIPES[SHIPPED], recorded_kits=True, label_frame="nearest")
+# The shipped network trained on: the recorded multi-microphone kits added to the training data
+# (leading a good share of the clips), each hit labelled at the frame whose start lies nearest
+# it. It continues the run "main" of the shipped recipe with a lower rate and frozen batch norms.
+RECIPES["recorded"] = dict(RECIPES[SHIPPED], recorded_kits=True, label_frame="nearest", base="main", freeze_bn=True,
+                           steps=4000, lr=5e-4, warm_steps=100, seed=2)
 
 
 def recipe(name):
