@@ -46,7 +46,9 @@ class Decoder(unittest.TestCase):
             self.assertEqual(notes[0][1], 2)
 
     def test_ghost_snare_filter(self):
-        for strength, cls, kept in ((0.94, 1, 0), (0.95, 1, 1), (0.94, 0, 1)):
+        # the nearest float to 0.95 lies below the decimal 0.95 the onset is compared with
+        for strength, cls, kept in ((0.94, 1, 0), (0.95, 1, 0), (np.nextafter(np.float32(0.95), np.float32(1)), 1, 1),
+                                    (0.94, 0, 1)):
             on, vel = mats()
             on[cls, 10] = strength
             vel[cls, 10] = 0.16

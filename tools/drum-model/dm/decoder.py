@@ -12,9 +12,11 @@ from scipy.ndimage import maximum_filter1d
 from .common import (HOP, SR, NUM_CLASSES, SNARE, CHH, OHH, DEFAULT_THRESHOLDS, EVIDENCE_DEFAULTS, PEAK_RADIUS,
                      MIN_GAP_FRAMES, LATENCY_OFFSET, THRESHOLD_RANGE)
 
-# A snare at or below this velocity (of 127) whose onset stays below GHOST_ONSET is dropped.
+# A snare at or below this velocity (of 127) whose onset stays below GHOST_ONSET is dropped;
+# the onset is compared in double precision, so a strength of 0.95f (just below 0.95) is
+# dropped too.
 GHOST_VELOCITY = 21
-GHOST_ONSET = np.float32(0.95)
+GHOST_ONSET = 0.95
 LOWEST_DETECTION_THRESHOLD = 0.06
 HATS = (CHH, OHH)
 
@@ -117,8 +119,7 @@ def decode(onset, velocity, sensitivity=0.5, class_thresholds=DEFAULT_THRESHOLDS
             continue
         if cls == SNARE:
             v = math.floor(float(velocity[SNARE, f]) * 127 + 0.5)
-            # compared in single precision: a strength of exactly 0.95f is kept
-            if v <= GHOST_VELOCITY and np.float32(s) < GHOST_ONSET:
+            if v <= GHOST_VELOCITY and float(s) < GHOST_ONSET:
                 continue
         notes.append((float(np.float32(t)), cls, float(velocity[cls, f]), float(s), int(f)))
     return notes
