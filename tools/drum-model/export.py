@@ -2,6 +2,7 @@
 """Calibrate the trained network on the validation kits and export it to ONNX.
 
   export.py [--run NAME] [--out resources/model/drums.onnx]
+  export.py --from-onnx MODEL [--keep-calibration] [--out ...]   (an exported network again)
 
 The exported network reports one tom class per hit (`one_tom_per_hit`); the calibration is
 fitted with it in place.
@@ -11,6 +12,13 @@ the graph.  a is a Platt slope fitted on the validation peaks; b is chosen so th
 decoder's fixed threshold (0.9, or 0.93 for mid and high tom, at sensitivity 0.5) lands
 where that class's F-measure on the validation kits is highest, decoded exactly as the
 plug-in decodes.  The sensitivity knob then shifts every threshold around that point.
+
+Timing: the network places a hit in the frame it starts in, so its notes would come on
+average half a frame early; the decoder's latency offsets are fixed. The graph therefore
+puts a little silence before the audio (dropping as much at its end): `fit_input_shift`
+takes it from the validation kits, as the mean over the classes of the median onset error
+of the matched hits, so that each class's hits land within a millisecond or so of their
+time.
 
 The exported graph computes its DFT kernels from Range/Cos/Sin nodes instead of storing
 them; ONNX Runtime folds them into constants when the session is created.
@@ -26,7 +34,8 @@ import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dm.common import DATA_ROOT, REPO_ROOT, DEFAULT_THRESHOLDS, PEAK_RADIUS, NUM_CLASSES, CLASSES  # noqa: E402
-from dm.model import from_checkpoint, WIN_LO, WIN_HI, WIN_PITCH, PITCH_BINS  # noqa: E402
+from dm.model import from_checkpoint, from_onnx, WIN_LO, WIN_HI, WIN_PITCH, PITCH_BINS  # noqa: E402
+from dm.common import SR, HOP  # noqa: E402
 from dm.decoder import decode, match, peak_candidates  # noqa: E402
 from dm.evaluation import load_split, run_model  # noqa: E402
 
@@ -115,6 +124,27 @@ def fit_calibration(model, clips):
             print("round %d %-9s slope %.3f raw threshold %.3f (p %.3f) F %.4f" % (
                 rnd, CLASSES[c], scale[c], th, _sig(th), fs.max()), flush=True)
     return scale, shift, theta, best_f
+
+
+def fit_input_shift(model, clips):
+    """Samples of silence to put before the audio (0 .. HOP - 1): minus the mean over the
+    classes of the median onset error (detected minus played) at shift 0."""
+    model.input_shift = 0
+    run_model(model, clips)
+    medians = []
+    for c in range(NUM_CLASSES):
+        errors = []
+        for clip in clips:
+            est = sorted(e[0] for e in decode(clip["onset"], clip["velocity"], 0.5, DEFAULT_THRESHOLDS, clip["seconds"])
+                         if e[1] == c)
+            ref = sorted(clip["labels"][clip["labels"][:, 1] == c, 0])
+            errors.extend(est[j] - ref[i] for i, j in match(ref, est, 0.05))
+        if errors:
+            medians.append(float(np.median(errors)))
+            print("%-9s median onset error at shift 0: %+.2f ms (%d hits)" % (CLASSES[c], medians[-1] * 1000, len(errors)))
+    shift = int(np.clip(round(-np.mean(medians) * SR), 0, HOP - 1))
+    print("input shift %d samples (%.2f ms)" % (shift, shift / SR * 1000), flush=True)
+    return shift
 
 
 # ---------------------------------------------------------------- ONNX
@@ -219,20 +249,28 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--run", default="main")
     ap.add_argument("--out", default=os.path.join(REPO_ROOT, "resources", "model", "drums.onnx"))
+    ap.add_argument("--from-onnx", default=None, help="export this exported model's network again (run NAME keeps "
+                                                      "the results)")
+    ap.add_argument("--keep-calibration", action="store_true", help="with --from-onnx: keep its calibration")
     a = ap.parse_args()
     torch.set_num_threads(int(os.environ.get("DRUM_MODEL_THREADS", "4")))
-    model = load_model(a.run)
-    model.one_tom = True  # calibrated and shipped with one tom class per hit
     clips = load_split("val")
-    scale, shift, theta, best_f = fit_calibration(model, clips)
-    model.cal_scale.copy_(torch.tensor(scale, dtype=torch.float32).view(1, -1, 1))
-    model.cal_shift.copy_(torch.tensor(shift, dtype=torch.float32).view(1, -1, 1))
     run_dir = os.path.join(DATA_ROOT, "runs", a.run)
+    os.makedirs(run_dir, exist_ok=True)
+    if a.from_onnx and a.keep_calibration:
+        model = from_onnx(a.from_onnx, calibrated=True)
+    else:
+        model = from_onnx(a.from_onnx) if a.from_onnx else load_model(a.run)
+        model.one_tom = True  # calibrated and shipped with one tom class per hit
+        scale, shift, theta, best_f = fit_calibration(model, clips)
+        model.cal_scale.copy_(torch.tensor(scale, dtype=torch.float32).view(1, -1, 1))
+        model.cal_shift.copy_(torch.tensor(shift, dtype=torch.float32).view(1, -1, 1))
+        cal = {"classes": CLASSES, "slope": scale.round(4).tolist(), "shift": shift.round(4).tolist(),
+               "raw_threshold_probability": _sig(theta).round(4).tolist(), "validation_f_50ms": best_f.round(4).tolist()}
+        with open(os.path.join(run_dir, "calibration.json"), "w") as f:
+            json.dump(cal, f, indent=1)
+    model.input_shift = fit_input_shift(model, clips)
     torch.save({"model": model.state_dict(), **model.config()}, os.path.join(run_dir, "calibrated.pt"))
-    cal = {"classes": CLASSES, "slope": scale.round(4).tolist(), "shift": shift.round(4).tolist(),
-           "raw_threshold_probability": _sig(theta).round(4).tolist(), "validation_f_50ms": best_f.round(4).tolist()}
-    with open(os.path.join(run_dir, "calibration.json"), "w") as f:
-        json.dump(cal, f, indent=1)
     os.makedirs(os.path.dirname(a.out), exist_ok=True)
     size = export_onnx(model, a.out)
     print("wrote %s (%d bytes)" % (a.out, size))

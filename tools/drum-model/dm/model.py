@@ -223,7 +223,7 @@ def from_checkpoint(st):
     m = DrumNet(ch=st.get("channels", 128), dilations=tuple(st.get("dilations", FIRST_DILATIONS)),
                 stem=st.get("stem", "1d"), context=st.get("context", False),
                 slots=st.get("slots", 0), read=st.get("read", False), one_tom=st.get("one_tom", False),
-                pitch=st.get("pitch", False), context2=st.get("context2", False))
+                pitch=st.get("pitch", False), context2=st.get("context2", False), input_shift=st.get("input_shift", 0))
     m.load_state_dict(st["model"])
     m.eval()
     return m
@@ -231,8 +231,12 @@ def from_checkpoint(st):
 
 class DrumNet(nn.Module):
     def __init__(self, ch=128, dilations=FIRST_DILATIONS, stem="1d", context=False, slots=0, read=False, one_tom=False,
-                 pitch=False, context2=False):
+                 pitch=False, context2=False, input_shift=0):
         super().__init__()
+        # set after training (see fit_input_shift in export.py): samples of silence the exported
+        # graph puts before the audio (dropping as many at its end), so that the network's hits,
+        # which it places in the frame they start in, land on the frame whose start lies nearest
+        self.input_shift = int(input_shift)
         # set after training: one tom class per hit (see one_tom_per_hit)
         self.one_tom = one_tom
         self.dilations = tuple(dilations)
@@ -279,7 +283,8 @@ class DrumNet(nn.Module):
                 "dilations": list(self.dilations), "context": self.context is not None,
                 "slots": self.context.slots if self.context is not None else 0,
                 "read": self.context is not None and self.context.read is not None,
-                "one_tom": self.one_tom, "pitch": self.front.pitch, "context2": self.context2 is not None}
+                "one_tom": self.one_tom, "pitch": self.front.pitch, "context2": self.context2 is not None,
+                "input_shift": self.input_shift}
 
     def forward_logmel(self, logmel):
         """Training path: raw onset logits and velocity logits."""
@@ -295,6 +300,8 @@ class DrumNet(nn.Module):
 
     def forward(self, audio):
         """Export path: audio [n] -> onset [1, 9, n/512], velocity [1, 9, n/512]."""
+        if self.input_shift:
+            audio = torch.cat([audio.new_zeros(self.input_shift), audio[:-self.input_shift]])
         logmel = self.front(audio.unsqueeze(0))
         on, vel = self.onset_logits(logmel)
         onset = torch.sigmoid(on * self.cal_scale + self.cal_shift)
@@ -335,6 +342,27 @@ def from_onnx(path, calibrated=False):
         state["cal_scale"] = weights["cal_scale"]
         state["cal_shift"] = weights["cal_shift"]
         net.one_tom = True
+        net.input_shift = input_shift_of(m)
     net.load_state_dict(state)
     net.eval()
     return net
+
+
+def input_shift_of(onnx_model):
+    """The input shift of an exported model: the length of the silence its graph puts before the
+    audio (a Concat of a constant of zeros and the audio), 0 when it has none."""
+    from onnx import numpy_helper
+    consts = {}
+    for n in onnx_model.graph.node:
+        if n.op_type == "Constant":
+            for att in n.attribute:
+                if att.name == "value":
+                    consts[n.output[0]] = numpy_helper.to_array(att.t)
+    for init in onnx_model.graph.initializer:
+        consts[init.name] = numpy_helper.to_array(init)
+    for n in onnx_model.graph.node:
+        if n.op_type == "Concat" and len(n.input) == 2 and n.input[0] in consts:
+            zeros = consts[n.input[0]]
+            if zeros.ndim == 1 and not zeros.any():
+                return int(zeros.shape[0])
+    return 0
