@@ -181,7 +181,7 @@ void applyTrackSettings (PitchModel& model, int index, const TrackSettings& s)
 
 bool writeTrackSettings (juce::OutputStream& out, PitchModel& model, int index)
 {
-    const auto group = model.state.getChild (index);
+    const auto group = model.getState().getChild (index);
     const auto flag = [&group] (const juce::Identifier& id) { return (bool) group.getProperty (id, false); };
     const auto number = [&group] (const juce::Identifier& id) { return (float) (double) group.getProperty (id, 0.0); };
 
@@ -288,8 +288,8 @@ void NonAraPersistIO::RestoreFromStream (NonAraPluginState& state,
         if (renderer != nullptr)
             renderer->setEditedTrackName (track);
         state.AddNewTrack (track);
-        model.drumClassThresholds.erase (track);
-        model.listeners.call ([&track] (PitchModel::Listener& l) { l.onDrumRefinementsReset (track); });
+        model.removeDrumClassThresholds (track);
+        model.getListeners().call ([&track] (PitchModel::Listener& l) { l.onDrumRefinementsReset (track); });
 
         const auto clipCount = in.readInt();
         const auto smallestClip = 1 + resultBlocks.minimumSize (version);

@@ -193,10 +193,10 @@ TEST_F (RendererTest, RemovingItsTrackRemovesOnlyThatTracksClips)
     renderer->addMidiClip ("drums|b");
     renderer->addMidiClip ("drums2|x"); // an owner may add any clip itself
 
-    model.listeners.call ([] (PitchModel::Listener& l) { l.onGroupRemoved ("bass"); });
+    model.getListeners().call ([] (PitchModel::Listener& l) { l.onGroupRemoved ("bass"); });
     EXPECT_EQ (describe (*renderer).size(), 3u);
 
-    model.listeners.call ([] (PitchModel::Listener& l) { l.onGroupRemoved ("drums"); });
+    model.getListeners().call ([] (PitchModel::Listener& l) { l.onGroupRemoved ("drums"); });
     EXPECT_EQ (describe (*renderer), (std::vector<std::string> { "drums2|x playing piano no notes vol=1 pan=0 pitched" }));
     EXPECT_EQ (renderer->getClipKinds().size(), 1u);
 }
@@ -323,10 +323,10 @@ TEST_F (RendererTest, DestructionLeavesTheModelsListenersAndFreesEveryTrack)
 {
     renderer->addMidiClip ("drums|a");
     std::weak_ptr<MidiTrack> track = renderer->getPlayer()->GetTrack ("drums|a");
-    const auto listenersBefore = model.listeners.size();
+    const auto listenersBefore = model.getListeners().size();
 
     renderer.reset();
-    EXPECT_EQ (model.listeners.size(), listenersBefore - 1);
+    EXPECT_EQ (model.getListeners().size(), listenersBefore - 1);
     EXPECT_TRUE (track.expired());
     model.AddClip ("drums", "b", 0.0, 1.0, 0.0, 1.0); // nobody hears it any more
 }

@@ -150,7 +150,7 @@ TEST (PluginState, ASessionRoundTripsIntoAFreshInstance)
     EXPECT_EQ (times->start, 3.0);
     EXPECT_EQ (times->end, 4.5);
 
-    const auto group = second.model().state.getChild (second.model().GetIndexOfGroup ("Drums"));
+    const auto group = second.model().getState().getChild (second.model().GetIndexOfGroup ("Drums"));
     EXPECT_FLOAT_EQ ((float) group[IDs::MidiVol], 1.5f);
     EXPECT_FLOAT_EQ ((float) group[IDs::AudioPlayPan], -0.25f);
     EXPECT_TRUE ((bool) group[IDs::PlayMidi]);
@@ -169,7 +169,7 @@ TEST (PluginState, RestoringTheSameBlobTwiceDuplicatesNothing)
     second.restore (blob);
     second.restore (blob);
     EXPECT_EQ (second.state().GetClipNamesForTrack ("Drums").size(), 2u);
-    EXPECT_EQ (second.model().state.getNumChildren(), 1);
+    EXPECT_EQ (second.model().getState().getNumChildren(), 1);
     EXPECT_EQ (noteCount (second.model(), "Drums|take1.wav"), 3);
 }
 
@@ -187,7 +187,7 @@ TEST (PluginState, WithoutAnEditedTrackTheBlobEndsAfterTheEmptyName)
     Instance second;
     second.restore (blob);
     EXPECT_EQ (second.state().songModel.GetSnapshots().size(), 2u);
-    EXPECT_EQ (second.model().state.getNumChildren(), 0);
+    EXPECT_EQ (second.model().getState().getNumChildren(), 0);
 }
 
 TEST (PluginState, AFailedBlockWriteEndsTheBlobWithALogLine)
@@ -308,7 +308,7 @@ TEST (PluginState, AVersionTwoBlobWithASectionOneTimelineReadsAsWritten)
     Instance instance;
     instance.state().AddNewTrack ("Drums");
     const auto index = instance.model().GetIndexOfGroup ("Drums");
-    const auto volumeBefore = (float) instance.model().state.getChild (index)[IDs::MidiVol];
+    const auto volumeBefore = (float) instance.model().getState().getChild (index)[IDs::MidiVol];
     instance.restore (blob);
 
     auto& song = instance.state().songModel;
@@ -322,7 +322,7 @@ TEST (PluginState, AVersionTwoBlobWithASectionOneTimelineReadsAsWritten)
     EXPECT_DOUBLE_EQ (song.GetSnapshots()[1].bpm, 90.0);
     EXPECT_EQ (song.GetSnapshots()[1].timeSigNumerator, 6);
     EXPECT_EQ (song.GetSnapshots()[1].timeSigDenominator, 8);
-    EXPECT_FLOAT_EQ ((float) instance.model().state.getChild (index)[IDs::MidiVol], volumeBefore);
+    EXPECT_FLOAT_EQ ((float) instance.model().getState().getChild (index)[IDs::MidiVol], volumeBefore);
     EXPECT_EQ (instance.renderer().editedTrack, "Drums");
 }
 
@@ -365,12 +365,12 @@ TEST (PluginState, DamagedBlobsEndTheRestoreWhereTheyBreak)
     {
         Instance instance;
         instance.restore (withCount (0x7fffffff, 0, 0));
-        EXPECT_EQ (instance.model().state.getNumChildren(), 0); // ended in the timeline
+        EXPECT_EQ (instance.model().getState().getNumChildren(), 0); // ended in the timeline
     }
     {
         Instance instance;
         instance.restore (withCount (0, 2000000, 0));
-        EXPECT_EQ (instance.model().state.getNumChildren(), 0);
+        EXPECT_EQ (instance.model().getState().getNumChildren(), 0);
         EXPECT_TRUE (instance.state().songModel.GetSnapshots().empty());
     }
     for (const auto clipCount : { -1, 1, 0x40000000 })
@@ -415,7 +415,7 @@ TEST (PluginState, SettingsThatAreNotFiniteAreNotApplied)
     Instance second;
     second.state().AddNewTrack ("Drums");
     const auto index = second.model().GetIndexOfGroup ("Drums");
-    const auto group = second.model().state.getChild (index);
+    const auto group = second.model().getState().getChild (index);
     const auto volumeBefore = (float) group[IDs::MidiVol];
     const auto panBefore = (float) group[IDs::MidiPan];
     second.restore (blob);
