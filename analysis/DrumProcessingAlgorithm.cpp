@@ -211,25 +211,34 @@ bool DrumProcessingAlgorithm::prepareSignal (LyraxAnalysisCallbacks& callbacks, 
         }
     }
 
+    // The signal is made at its final length with room for the model's padding, so that
+    // neither the mix at the source rate nor a second copy is ever held: the resampler
+    // takes the mix chunk by chunk as it is read.
+    const auto gain = 1.0f / static_cast<float> (numChannels);
+    const auto signalLength = resampler != nullptr ? resampler->getOutputLength (rangeLength) : rangeLength;
     signal.clear();
-    signal.reserve (needsResampling ? rangeLength : paddedLength (rangeLength));
-    signal.resize (rangeLength);
-
-    if (LyraxAlgoHelpers::readMixedToMono (callbacks, startSample, numSamples, numChannels,
-                                           1.0f / static_cast<float> (numChannels), signal.data())
-        != numSamples)
-        return false;
-
-    callbacks.notifyAnalysisProgressUpdated (kProgressRead);
+    signal.reserve (paddedLength (signalLength));
+    signal.resize (signalLength);
 
     if (resampler != nullptr)
     {
-        std::vector<float> resampled;
-        resampled.reserve (paddedLength (resampler->getOutputLength (signal.size())));
-        resampler->process (signal.data(), signal.size(), resampled);
-        signal = std::move (resampled);
+        size_t written = 0;
+        const auto resample = [&] (const float* chunk, int count) {
+            written += resampler->processNext (chunk, static_cast<size_t> (count), signal.data() + written,
+                                               signal.size() - written);
+        };
+
+        if (LyraxAlgoHelpers::readMixedToMonoChunks (callbacks, startSample, numSamples, numChannels, gain, resample)
+            != numSamples)
+            return false;
+    }
+    else if (LyraxAlgoHelpers::readMixedToMono (callbacks, startSample, numSamples, numChannels, gain, signal.data())
+             != numSamples)
+    {
+        return false;
     }
 
+    callbacks.notifyAnalysisProgressUpdated (kProgressRead);
     callbacks.notifyAnalysisProgressUpdated (kProgressResampled);
 
     if (signal.size() < kShortestSignal)

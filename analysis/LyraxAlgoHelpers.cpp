@@ -21,31 +21,31 @@ juce::Result LyraxAlgoHelpers::checkAudioFormat (double sampleRate, unsigned int
     return juce::Result::ok();
 }
 
-juce::int64 LyraxAlgoHelpers::readMixedToMono (LyraxAnalysisCallbacks& callbacks, juce::int64 startSample,
-                                               juce::int64 numSamples, unsigned int numChannels, float channelGain,
-                                               float* mono)
+namespace
 {
-    if (numChannels > kMostChannels)
-        return 0;
-
-    std::vector<std::vector<float>> buffers (numChannels, std::vector<float> (kReadChunkFrames, 0.0f));
-    std::vector<void*> pointers;
-    for (auto& buffer : buffers)
-        pointers.push_back (buffer.data());
-
-    for (juce::int64 position = 0; position < numSamples; position += kReadChunkFrames)
+// Reads chunks of every channel into buffers of its own and mixes them into a caller's
+// array.
+class ChunkMixer
+{
+public:
+    ChunkMixer (unsigned int numChannels, float gain)
+        : buffers (numChannels, std::vector<float> (LyraxAlgoHelpers::kReadChunkFrames, 0.0f)),
+          channelGain (gain)
     {
-        const auto count = static_cast<int> (std::min<juce::int64> (kReadChunkFrames, numSamples - position));
+        for (auto& buffer : buffers)
+            pointers.push_back (buffer.data());
+    }
 
-        if (! callbacks.readAudioSamples (startSample + position, count, pointers.data()))
-            return position;
+    // Reads `count` frames (at most kReadChunkFrames) from `start` and writes their mix to `out`.
+    bool mix (LyraxAnalysisCallbacks& callbacks, juce::int64 start, int count, float* out)
+    {
+        if (! callbacks.readAudioSamples (start, count, pointers.data()))
+            return false;
 
-        auto* out = mono + position;
-
-        if (numChannels == 0)
+        if (buffers.empty())
         {
             std::fill (out, out + count, 0.0f);
-            continue;
+            return true;
         }
 
         std::copy (buffers[0].begin(), buffers[0].begin() + count, out);
@@ -60,6 +60,57 @@ juce::int64 LyraxAlgoHelpers::readMixedToMono (LyraxAnalysisCallbacks& callbacks
         if (channelGain != 1.0f)
             for (int i = 0; i < count; ++i)
                 out[i] *= channelGain;
+
+        return true;
+    }
+
+private:
+    std::vector<std::vector<float>> buffers;
+    std::vector<void*> pointers;
+    float channelGain;
+};
+
+int chunkAt (juce::int64 position, juce::int64 numSamples)
+{
+    return static_cast<int> (std::min<juce::int64> (LyraxAlgoHelpers::kReadChunkFrames, numSamples - position));
+}
+} // namespace
+
+juce::int64 LyraxAlgoHelpers::readMixedToMono (LyraxAnalysisCallbacks& callbacks, juce::int64 startSample,
+                                               juce::int64 numSamples, unsigned int numChannels, float channelGain,
+                                               float* mono)
+{
+    if (numChannels > kMostChannels)
+        return 0;
+
+    ChunkMixer mixer (numChannels, channelGain);
+
+    for (juce::int64 position = 0; position < numSamples; position += kReadChunkFrames)
+        if (! mixer.mix (callbacks, startSample + position, chunkAt (position, numSamples), mono + position))
+            return position;
+
+    return numSamples;
+}
+
+juce::int64 LyraxAlgoHelpers::readMixedToMonoChunks (LyraxAnalysisCallbacks& callbacks, juce::int64 startSample,
+                                                     juce::int64 numSamples, unsigned int numChannels,
+                                                     float channelGain,
+                                                     const std::function<void (const float*, int)>& consume)
+{
+    if (numChannels > kMostChannels)
+        return 0;
+
+    ChunkMixer mixer (numChannels, channelGain);
+    std::vector<float> chunk (kReadChunkFrames);
+
+    for (juce::int64 position = 0; position < numSamples; position += kReadChunkFrames)
+    {
+        const auto count = chunkAt (position, numSamples);
+
+        if (! mixer.mix (callbacks, startSample + position, count, chunk.data()))
+            return position;
+
+        consume (chunk.data(), count);
     }
 
     return numSamples;

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 /** Reading an analysis task's audio as one mono signal, in chunks. Called on the task's
@@ -36,6 +37,13 @@ juce::Result checkAudioFormat (double sampleRate, unsigned int numChannels);
     read. Stops at the first failed read and returns the number of samples written. */
 juce::int64 readMixedToMono (LyraxAnalysisCallbacks& callbacks, juce::int64 startSample, juce::int64 numSamples,
                              unsigned int numChannels, float channelGain, float* mono);
+
+/** Reads like readMixedToMono, but hands each mixed chunk of at most kReadChunkFrames
+    samples to `consume` as it is read, so that the whole mono signal never has to be
+    held. Returns the number of samples handed over. */
+juce::int64 readMixedToMonoChunks (LyraxAnalysisCallbacks& callbacks, juce::int64 startSample, juce::int64 numSamples,
+                                   unsigned int numChannels, float channelGain,
+                                   const std::function<void (const float* chunk, int count)>& consume);
 
 /** Fills `mono` with `numSamples` samples from `startSample`, each the sum of the
     channels (not their average). A failed read leaves silence from where it stopped to

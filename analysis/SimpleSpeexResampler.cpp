@@ -52,3 +52,28 @@ void SimpleSpeexResampler::process (const float* input, size_t inputLength, std:
     auto outCount = static_cast<spx_uint32_t> (std::min (outputLength, largestCount));
     speex_resampler_process_float (state, 0, input, &inCount, output.data(), &outCount);
 }
+
+size_t SimpleSpeexResampler::processNext (const float* input, size_t inputLength, float* output, size_t outputRoom)
+{
+    if (state == nullptr)
+        return 0;
+
+    constexpr size_t largestCount = std::numeric_limits<spx_uint32_t>::max();
+    size_t written = 0;
+
+    while (inputLength > 0 && written < outputRoom)
+    {
+        auto inCount = static_cast<spx_uint32_t> (std::min (inputLength, largestCount));
+        auto outCount = static_cast<spx_uint32_t> (std::min (outputRoom - written, largestCount));
+        speex_resampler_process_float (state, 0, input, &inCount, output + written, &outCount);
+
+        if (inCount == 0 && outCount == 0)
+            break;
+
+        input += inCount;
+        inputLength -= inCount;
+        written += outCount;
+    }
+
+    return written;
+}

@@ -33,6 +33,13 @@ public:
         A caller that reserved room in `output` beforehand avoids a reallocation. */
     void process (const float* input, size_t inputLength, std::vector<float>& output);
 
+    /** Resamples the next `inputLength` samples of a signal given piece by piece, writing
+        at most `outputRoom` samples to `output`; returns the number written. The pieces of
+        a signal, fed in order into room for getOutputLength of its whole length, yield the
+        samples that `process` yields for the whole, so a caller can resample audio while
+        it reads it instead of holding it twice. */
+    size_t processNext (const float* input, size_t inputLength, float* output, size_t outputRoom);
+
 private:
     double inputRate, outputRate;
     SpeexResamplerState_* state = nullptr;

@@ -4,10 +4,14 @@
 // ComputeMidi runs in the same order: read and mix, resample, gate and loudness,
 // inference (ONNX Runtime limited to one intra-op thread), decode. Part two runs
 // ComputeMidi itself as the plug-in does, with ONNX Runtime's default threading, and
-// reports its wall time and the CPU time of the whole process.
+// reports its wall time and the CPU time of the whole process. Part three runs the
+// command-line tool on files of one and of ten minutes in a child process and reports
+// its peak resident memory, wall time and CPU time, with ONNX Runtime's default threads
+// and pinned to one core.
 //
 // Targets: at most 1.0 s of single-thread CPU per minute of audio (stretch 0.5 s), and
-// no stage but inference above a few percent of the whole.
+// no stage but inference above a few percent of the whole; a ten-minute file within 250 MB
+// of peak resident memory and one minute within 120 MB.
 //
 //   build/bench/bench_drum_transcription [model.onnx]
 //
@@ -21,7 +25,13 @@
 #include "analysis/ONNX_Support.h"
 #include "analysis/SimpleSpeexResampler.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_cryptography/juce_cryptography.h>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -69,20 +79,20 @@ Timing measure (clockid_t clock, Stage&& stage)
 
 // A groove at 120 BPM: kick on the beats, snare on two and four, hi-hat on the eighths,
 // with a little room noise; slightly different on the two channels.
-std::vector<std::vector<float>> makeDrums()
+std::vector<std::vector<float>> makeDrums (size_t numFrames = kNumFrames)
 {
-    std::vector<std::vector<float>> channels (2, std::vector<float> (kNumFrames, 0.0f));
+    std::vector<std::vector<float>> channels (2, std::vector<float> (numFrames, 0.0f));
     std::mt19937 random (3);
     std::normal_distribution<float> noise (0.0f, 1.0f);
     const auto eighth = static_cast<size_t> (kSourceRate * 0.25);
 
-    for (size_t hit = 0; hit * eighth < kNumFrames; ++hit)
+    for (size_t hit = 0; hit * eighth < numFrames; ++hit)
     {
         const auto start = hit * eighth;
         const bool beat = hit % 2 == 0;
         const bool backbeat = hit % 4 == 2;
 
-        for (size_t i = 0; i < 12000 && start + i < kNumFrames; ++i)
+        for (size_t i = 0; i < 12000 && start + i < numFrames; ++i)
         {
             const auto t = static_cast<float> (i) / static_cast<float> (kSourceRate);
             float sample = 0.15f * noise (random) * std::exp (-t * 120.0f); // hi-hat
@@ -125,6 +135,118 @@ private:
     const std::vector<std::vector<float>>& channels;
 };
 
+// Writes `minutes` of the groove as a stereo 24-bit WAV file, half a minute repeated.
+bool writeGrooveFile (const juce::File& file, int minutes)
+{
+    const auto halfMinute = makeDrums (static_cast<size_t> (kSourceRate * 30.0));
+    const float* const channels[] = { halfMinute[0].data(), halfMinute[1].data() };
+
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        stream == nullptr ? nullptr
+                          : juce::WavAudioFormat().createWriterFor (stream.get(), kSourceRate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+
+    for (int part = 0; part < 2 * minutes; ++part)
+        if (! writer->writeFromFloatArrays (channels, 2, static_cast<int> (halfMinute[0].size())))
+            return false;
+    return true;
+}
+
+struct ChildFigures
+{
+    bool ok = false;
+    double wall = 0.0, cpu = 0.0;
+    long peakKilobytes = 0;
+};
+
+// Runs the command-line tool on `input` in a child process, pinned to one core or not.
+ChildFigures runTool (const juce::File& input, const juce::File& output, bool oneCore)
+{
+    ChildFigures figures;
+    std::fflush (stdout);
+    const auto wall0 = clockSeconds (CLOCK_MONOTONIC);
+    const auto pid = fork();
+
+    if (pid == 0)
+    {
+        if (oneCore)
+        {
+            cpu_set_t allowed;
+            CPU_ZERO (&allowed);
+            if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
+                for (size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                    if (CPU_ISSET (cpu, &allowed))
+                    {
+                        CPU_ZERO (&allowed);
+                        CPU_SET (cpu, &allowed);
+                        sched_setaffinity (0, sizeof (allowed), &allowed);
+                        break;
+                    }
+        }
+
+        if (! freopen ("/dev/null", "w", stdout) || ! freopen ("/dev/null", "w", stderr))
+            _exit (126);
+        const auto in = input.getFullPathName().toStdString();
+        const auto out = output.getFullPathName().toStdString();
+        execl (LYRAX_TRANSCRIBE_TOOL, LYRAX_TRANSCRIBE_TOOL, in.c_str(), out.c_str(), static_cast<char*> (nullptr));
+        _exit (127);
+    }
+
+    if (pid < 0)
+        return figures;
+
+    int status = 0;
+    rusage usage {};
+    if (wait4 (pid, &status, 0, &usage) != pid)
+        return figures;
+
+    figures.wall = clockSeconds (CLOCK_MONOTONIC) - wall0;
+    figures.cpu = static_cast<double> (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                  + 1e-6 * static_cast<double> (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    figures.peakKilobytes = usage.ru_maxrss;
+    figures.ok = WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    return figures;
+}
+
+// Part three: the tool's peak memory and times for one and ten minutes. It runs first: a
+// child's peak counts what the process held when it forked.
+bool reportLongFiles()
+{
+    const juce::TemporaryFile folder;
+    if (! folder.getFile().createDirectory())
+        return false;
+
+    std::printf ("The command-line tool on stereo 48 kHz files, in a child process:\n");
+    for (const int minutes : { 1, 10 })
+    {
+        const auto input = folder.getFile().getChildFile (juce::String (minutes) + "min.wav");
+        const auto output = folder.getFile().getChildFile (juce::String (minutes) + "min.mid");
+        if (! writeGrooveFile (input, minutes))
+            return false;
+
+        for (const bool oneCore : { false, true })
+        {
+            const auto figures = runTool (input, output, oneCore);
+            if (! figures.ok)
+            {
+                std::printf ("  %2d min: the tool failed\n", minutes);
+                return false;
+            }
+            std::printf ("  %2d min, %-13s peak %6.1f MB, wall %6.2f s, CPU %6.2f s = %.3f s per minute\n", minutes,
+                         oneCore ? "one core:" : "all cores:", static_cast<double> (figures.peakKilobytes) / 1024.0,
+                         figures.wall, figures.cpu, figures.cpu / minutes);
+        }
+    }
+
+    folder.getFile().deleteRecursively();
+    std::printf ("\n");
+    return true;
+}
+
 void printStage (const char* name, const Timing& timing, double total)
 {
     std::printf ("  %-18s %8.1f ms  %5.1f %%\n", name, timing.cpu * 1000.0, 100.0 * timing.cpu / total);
@@ -133,6 +255,9 @@ void printStage (const char* name, const Timing& timing, double total)
 
 int main (int argc, char** argv)
 {
+    if (! reportLongFiles())
+        return 1;
+
     DrumModelResource model = DrumModelResource::embedded();
     juce::MemoryBlock fileBytes;
 

@@ -1,6 +1,9 @@
 #include "analysis/DrumProcessingAlgorithm.h"
+#include "analysis/DrumSignalConditioning.h"
 #include "analysis/DrumTranscription.h"
+#include "analysis/LyraxAlgoHelpers.h"
 #include "analysis/ONNX_Support.h"
+#include "analysis/SimpleSpeexResampler.h"
 #include "tests/analysis/FakeAnalysisCallbacks.h"
 #include "tests/analysis/FixtureModel.h"
 #include "tests/model/ScopedLogCapture.h"
@@ -351,6 +354,34 @@ TEST (DrumProcessingAlgorithm, ReadsTheRangeInChunksFromItsStart)
     EXPECT_EQ (callbacks.reads[1].start, 1000 + 8192);
     EXPECT_EQ (callbacks.reads[2].start, 1000 + 2 * 8192);
     EXPECT_EQ (callbacks.reads[2].count, 20000 - 2 * 8192);
+}
+
+TEST (DrumProcessingAlgorithm, ResamplesWhileReadingIntoTheSignalThatOneWholeResamplingGives)
+{
+    // Stereo at 48 kHz over several read chunks and a part of one: the signal the
+    // network gets is, bit for bit, the mix resampled in one call, then gated and
+    // normalised, and it already has room for its padding.
+    const size_t frames = 3 * LyraxAlgoHelpers::kReadChunkFrames + 1234;
+    std::vector<std::vector<float>> channels (2, std::vector<float> (frames));
+    for (size_t i = 0; i < frames; ++i)
+    {
+        channels[0][i] = 0.5f * std::sin (0.003f * static_cast<float> (i)) * (i % 4800 < 400 ? 1.0f : 0.05f);
+        channels[1][i] = 0.25f * std::cos (0.011f * static_cast<float> (i));
+    }
+
+    FakeAnalysisCallbacks callbacks (channels);
+    std::vector<float> signal;
+    ASSERT_TRUE (DrumProcessingAlgorithm::prepareSignal (callbacks, 0, (juce::int64) frames, 48000.0, 2, signal));
+
+    std::vector<float> mix (frames), expected;
+    for (size_t i = 0; i < frames; ++i)
+        mix[i] = (channels[0][i] + channels[1][i]) * 0.5f;
+    SimpleSpeexResampler (48000.0, 44100.0).process (mix.data(), mix.size(), expected);
+    DrumSignalConditioning::applyGate (expected.data(), expected.size());
+    DrumSignalConditioning::normaliseLoudness (expected.data(), expected.size());
+
+    EXPECT_EQ (signal, expected);
+    EXPECT_GE (signal.capacity(), (signal.size() + 511) / 512 * 512);
 }
 
 TEST (DrumProcessingAlgorithm, FeedsTheNetworkTheChannelAverageAtMinus27Dbfs)

@@ -79,3 +79,48 @@ TEST (SimpleSpeexResampler, RefusesALengthBeyondTheAddressableCount)
     SimpleSpeexResampler resampler (1e-300, 44100.0);
     EXPECT_THROW (resampler.getOutputLength (1000), std::length_error);
 }
+
+TEST (SimpleSpeexResampler, ASignalFedInPiecesYieldsWhatOneCallOverTheWholeYields)
+{
+    struct Case
+    {
+        double inRate;
+        size_t pieceLength;
+    };
+
+    // Pieces of one sample, of odd lengths and of the analysis's read chunk, at rates
+    // below and above the output rate.
+    const Case cases[] = { { 48000.0, 8192 }, { 48000.0, 1 }, { 96000.0, 1000 }, { 22050.0, 8191 }, { 8000.0, 333 } };
+
+    std::vector<float> input (50000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = std::sin (0.01f * static_cast<float> (i)) * (i % 7 == 0 ? 1.0f : 0.3f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.inRate << " Hz in pieces of " << c.pieceLength);
+
+        std::vector<float> whole;
+        SimpleSpeexResampler (c.inRate, 44100.0).process (input.data(), input.size(), whole);
+
+        SimpleSpeexResampler resampler (c.inRate, 44100.0);
+        std::vector<float> pieces (resampler.getOutputLength (input.size()), 0.0f);
+        size_t written = 0;
+        for (size_t start = 0; start < input.size(); start += c.pieceLength)
+            written += resampler.processNext (input.data() + start, std::min (c.pieceLength, input.size() - start),
+                                              pieces.data() + written, pieces.size() - written);
+
+        EXPECT_GT (written, pieces.size() * 9 / 10);
+        EXPECT_EQ (pieces, whole); // bit for bit
+    }
+}
+
+TEST (SimpleSpeexResampler, WritesNoMoreThanItsRoom)
+{
+    std::vector<float> input (4800, 0.5f);
+    std::vector<float> output (101, -1.0f);
+
+    SimpleSpeexResampler resampler (48000.0, 44100.0);
+    EXPECT_EQ (resampler.processNext (input.data(), input.size(), output.data(), 100), 100u);
+    EXPECT_EQ (output[100], -1.0f);
+}
