@@ -86,7 +86,7 @@ void LyraxDocumentController::processAnyCompletedAudioToMidiTasks()
                     if (wholeTrack)
                     {
                         const auto layerName = trackName + "|" + clipId;
-                        pitchModel.listeners.call ([&] (PitchModel::Listener& listener) { listener.onPitchNotesReanalyzed (layerName); });
+                        pitchModel.getListeners().call ([&] (PitchModel::Listener& listener) { listener.onPitchNotesReanalyzed (layerName); });
                     }
 
                     notifyAudioModificationContentChanged (&region->getAudioModification(),

@@ -108,7 +108,7 @@ bool LyraxDocumentController::queueAudioToMidiTask (arakit::RegionSequence* sequ
         if (const auto* registered = pitchModel.GetInstrumentProfile (algorithmName))
             profile = *registered;
 
-    const auto sensitivity = static_cast<float> (static_cast<double> (pitchModel.state.getChild (trackIndex).getProperty (IDs::NoteStart)));
+    const auto sensitivity = static_cast<float> (static_cast<double> (pitchModel.getState().getChild (trackIndex).getProperty (IDs::NoteStart)));
     const auto thresholds = pitchModel.GetDrumClassThresholds (trackIndex);
 
     auto task = std::make_unique<AudioToMidiTask> (sequence, region, algorithmName, std::move (profile), true, juce::File(),
@@ -186,7 +186,7 @@ void LyraxDocumentController::startNextAudioToMidiTask()
     if (auto* sequence = runningAudioToMidiTasks.back()->regionSequence)
     {
         const auto trackName = lyrax::ara::TrackName (sequence);
-        pitchModel.listeners.call ([&] (PitchModel::Listener& listener) { listener.onJobAdded (audioToMidiJob, trackName); });
+        pitchModel.getListeners().call ([&] (PitchModel::Listener& listener) { listener.onJobAdded (audioToMidiJob, trackName); });
     }
 
     m_checkForProcessCompletesTimer.startTimer (completionCheckMilliseconds);
@@ -198,7 +198,7 @@ void LyraxDocumentController::notifyRunningAudioToMidiTaskEnded (const AudioToMi
         return;
 
     const auto trackName = lyrax::ara::TrackName (task.regionSequence);
-    pitchModel.listeners.call ([&] (PitchModel::Listener& listener) { listener.onJobRemoved (audioToMidiJob, trackName); });
+    pitchModel.getListeners().call ([&] (PitchModel::Listener& listener) { listener.onJobRemoved (audioToMidiJob, trackName); });
 }
 
 //==============================================================================
