@@ -46,10 +46,14 @@ class AraDisplayTransport;
     Every operation runs on the message thread except getProcessingLock (audio thread)
     and getAuditionRegionSequence (any thread).
 
-    Still to come, each where it says so in the code: the spectrogram tasks, the
-    archive and the merge of a restored archive, the playback caches, the renderers.
-    Until then the spectrogram requests of the PitchModel are refused and the ARA
-    layer's defaults answer the rest.
+    It writes the document's tracks and results into the host's archive and, when the
+    host restores one, stages what it read on the controller (restoredClips,
+    restoredTrackTree, restoredModificationIds).
+
+    Still to come, each where it says so in the code: the spectrogram tasks, the merge
+    of a restored archive at the end of the editing cycle, the playback caches, the
+    renderers. Until then the spectrogram requests of the PitchModel are refused and the
+    ARA layer's defaults answer the rest.
 */
 class LyraxDocumentController : public arakit::DocumentController,
                                 public GlobalState,
@@ -78,6 +82,14 @@ public:
         {
             return regionSequence == other.regionSequence && playbackRegion == other.playbackRegion;
         }
+    };
+
+    /** Under which archive ID and track identity string a region's results were last
+        stored or restored. */
+    struct CachedRegionReference
+    {
+        juce::String archiveId;
+        juce::String trackIdentity;
     };
 
     LyraxDocumentController (const arakit::HostInterfaces& hostInterfaces, const arakit::Factory& factory);
@@ -200,6 +212,14 @@ public:
                                      std::shared_ptr<AAudioToPitch::OutputResults> results,
                                      PitchModel::NoteResultsOrigin origin, const juce::String& trackIdentity);
 
+    //==============================================================================
+    // The document archive and its restore
+
+    /** Sets the region's cached reference, or erases it for an empty archive ID. */
+    void RememberCachedRegionReference (arakit::PlaybackRegion* region, const juce::String& archiveId,
+                                        const juce::String& trackIdentity);
+
+    //==============================================================================
     /** The colour of a track or clip that has none of its own. */
     juce::Colour defaultTrackColour() const;
 
@@ -262,8 +282,15 @@ public:
     /** Results read from an archive, in the order the reader handed them over. */
     std::vector<RestoredClip> restoredClips;
 
-    // The restored track tree, modification IDs and track identities and the archive's
-    // cached region references join here with the document archive.
+    /** The annotated track tree of the last restore that read one; invalid when none. */
+    juce::ValueTree restoredTrackTree;
+
+    /** Archived audio modification ID -> the current ID the host's restore mapped it to. */
+    std::map<juce::String, juce::String> restoredModificationIds;
+
+    /** Per region, the references its results were last stored or restored under; an
+        entry goes with its region. */
+    std::map<arakit::PlaybackRegion*, CachedRegionReference> cachedRegionReferences;
 
     /** Started transcription tasks, in start order (at most one), and waiting ones, in
         queue order. */
@@ -310,6 +337,12 @@ protected:
     void willUpdatePlaybackRegionProperties (arakit::PlaybackRegion* region,
                                              const arakit::PlaybackRegionProperties& newProperties) override;
 
+    void willDestroyPlaybackRegion (arakit::PlaybackRegion* region) override;
+
+    // The document archive
+    bool doStoreObjectsToStream (arakit::ArchiveOutputStream& output, const arakit::StoreObjectsFilter* filter) override;
+    bool doRestoreObjectsFromStream (arakit::ArchiveInputStream& input, const arakit::RestoreObjectsFilter* filter) override;
+
     // Audio sources
     void willEnableAudioSourceSamplesAccess (arakit::AudioSource* source, bool enable) override;
     void didEnableAudioSourceSamplesAccess (arakit::AudioSource* source, bool enable) override;
@@ -347,6 +380,9 @@ private:
     /** The per-clip copy of a task's results for one region. */
     std::shared_ptr<AAudioToPitch::OutputResults> makeClipResults (const AAudioToPitch::OutputResults& taskResults,
                                                                    const arakit::PlaybackRegion& region) const;
+
+    /** Reads an archive into the restored state; false when it ended early. */
+    bool readArchive (arakit::ArchiveInputStream& input, const arakit::RestoreObjectsFilter& filter);
 
     /** Moves every cached result of track `fromTrack` to track `toTrack`. */
     void rekeyTrackResults (const juce::String& fromTrack, const juce::String& toTrack);
