@@ -67,8 +67,10 @@ void LyraxDocumentController::willBeginEditing (arakit::Document*)
 
 void LyraxDocumentController::didEndEditing (arakit::Document* document)
 {
-    // Under the lock, later work first merges a restored archive here, and stages each
-    // source's playback cache after its readers.
+    // Under the lock: first the merge of what restores of this cycle staged, then each
+    // source's readers; its playback cache is staged after its readers.
+    applyRestoredState();
+
     if (document != nullptr)
         for (auto* source : document->getAudioSources())
             static_cast<LyraxAraAudioSource*> (source)->ensureAudioToMidiReader();

@@ -47,13 +47,12 @@ class AraDisplayTransport;
     and getAuditionRegionSequence (any thread).
 
     It writes the document's tracks and results into the host's archive and, when the
-    host restores one, stages what it read on the controller (restoredClips,
-    restoredTrackTree, restoredModificationIds).
+    host restores one, stages what it read until the editing cycle ends, where the
+    merge matches it to the document as the host has it then.
 
-    Still to come, each where it says so in the code: the spectrogram tasks, the merge
-    of a restored archive at the end of the editing cycle, the playback caches, the
-    renderers. Until then the spectrogram requests of the PitchModel are refused and the
-    ARA layer's defaults answer the rest.
+    Still to come, each where it says so in the code: the spectrogram tasks, the
+    playback caches, the renderers. Until then the spectrogram requests of the
+    PitchModel are refused and the ARA layer's defaults answer the rest.
 */
 class LyraxDocumentController : public arakit::DocumentController,
                                 public GlobalState,
@@ -219,6 +218,25 @@ public:
     void RememberCachedRegionReference (arakit::PlaybackRegion* region, const juce::String& archiveId,
                                         const juce::String& trackIdentity);
 
+    /** The first region sequence of the document with exactly this track identity, else
+        the sequence the last merge of a track tree matched to it; null for an empty
+        identity or when there is none. */
+    arakit::RegionSequence* FindRegionSequenceForIdentity (const juce::String& identity) const;
+
+    /** The one playback region that an archive ID names today, or null. Without a
+        selector: the region carrying the ID, on the named track if several do. With one:
+        among the regions of its legacy ID, by the selector's position when the name
+        cannot decide (ambiguous, or an unnamed track), else by track display name,
+        exactly before ignoring case, the selector breaking ties. */
+    arakit::PlaybackRegion* FindPlaybackRegionForArchiveID (const std::string& archiveId, const juce::String& trackName,
+                                                            bool nameIsAmbiguous) const;
+
+    /** Applies what restores of the ending editing cycle staged: matches archived tracks
+        to region sequences and archived clips to playback regions, gives the PitchModel
+        the merged track tree and stores the matched results. Nothing when nothing was
+        staged. Called first by didEndEditing, under the processing lock. */
+    void applyRestoredState();
+
     //==============================================================================
     /** The colour of a track or clip that has none of its own. */
     juce::Colour defaultTrackColour() const;
@@ -287,6 +305,10 @@ public:
 
     /** Archived audio modification ID -> the current ID the host's restore mapped it to. */
     std::map<juce::String, juce::String> restoredModificationIds;
+
+    /** Archived track identity -> the sequence the last merge of a track tree matched it
+        to; an entry goes with its sequence. */
+    std::map<juce::String, arakit::RegionSequence*> restoredTrackIdentities;
 
     /** Per region, the references its results were last stored or restored under; an
         entry goes with its region. */
@@ -383,6 +405,23 @@ private:
 
     /** Reads an archive into the restored state; false when it ended early. */
     bool readArchive (arakit::ArchiveInputStream& input, const arakit::RestoreObjectsFilter& filter);
+
+    /** Matches the archived tracks of a restored track tree to region sequences, filling
+        the merge's sequence lookup, cached-reference lookup and track assignment; adopts
+        archived track identities and records them in restoredTrackIdentities. */
+    void matchArchivedTracks (const juce::ValueTree& trackTree, std::map<juce::String, arakit::RegionSequence*>& sequences,
+                              std::map<std::pair<std::string, juce::String>, arakit::PlaybackRegion*>& cachedReferences,
+                              std::map<arakit::RegionSequence*, juce::ValueTree>& trackAssignment);
+
+    /** Stores the results of each matched pair under its region's clip ID, with the
+        region's clip window; a results object given to several regions is copied. */
+    void storeRestoredResults (const std::vector<std::pair<RestoredClip, arakit::PlaybackRegion*>>& pairs);
+
+    /** Gives the PitchModel the tracks of the document: per region sequence the archived
+        track assigned to it (or found by its display name), else the model's own. */
+    void applyMergedTrackTree (const juce::ValueTree& trackTree,
+                               std::map<arakit::RegionSequence*, juce::ValueTree> trackAssignment,
+                               const std::vector<std::pair<RestoredClip, arakit::PlaybackRegion*>>& clipAssignment);
 
     /** Moves every cached result of track `fromTrack` to track `toTrack`. */
     void rekeyTrackResults (const juce::String& fromTrack, const juce::String& toTrack);

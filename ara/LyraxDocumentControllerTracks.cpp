@@ -35,8 +35,9 @@ void LyraxDocumentController::willRemoveRegionSequenceFromDocument (arakit::Docu
     auto* selected = sequence;
     auditionRegionSequence.compare_exchange_strong (selected, nullptr);
 
-    // The merge's record of which sequence an archived track identity matched forgets the
-    // sequence here, once the document archive exists.
+    // The merge's record of which sequence an archived track identity matched forgets it.
+    for (auto entry = restoredTrackIdentities.begin(); entry != restoredTrackIdentities.end();)
+        entry = entry->second == sequence ? restoredTrackIdentities.erase (entry) : std::next (entry);
 
     const auto name = lyrax::ara::TrackName (sequence);
     for (const auto* other : getRegionSequencesByName (name))
