@@ -2,6 +2,21 @@
 
 namespace arakit::host
 {
+namespace
+{
+    /** Adds the time of its scope to a total. */
+    struct ScopedHostTime
+    {
+        explicit ScopedHostTime (double& totalSeconds)
+            : total (totalSeconds)
+        {}
+        ~ScopedHostTime() { total += juce::Time::getMillisecondCounterHiRes() / 1000.0 - start; }
+
+        double& total;
+        const double start = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    };
+} // namespace
+
 Archive Archive::truncatedTo (size_t size) const
 {
     return { juce::MemoryBlock (data.getData(), juce::jmin (size, data.getSize())), archiveID };
@@ -23,6 +38,7 @@ HostRef HostArchives::beginWriting (const juce::String& archiveID, ArchiveFaults
 Archive HostArchives::finishWriting (HostRef writer)
 {
     auto archive = std::move (open.at (writer).archive);
+    archive.data.setSize (static_cast<size_t> (open.at (writer).written));
     open.erase (writer);
     objects.markDestroyed (writer);
     return archive;
@@ -69,6 +85,8 @@ juce::int64 HostArchives::getArchiveSize (HostRef archiveReader)
 
 bool HostArchives::readBytesFromArchive (HostRef archiveReader, juce::int64 position, juce::int64 length, void* buffer)
 {
+    ++callCounts.reads;
+    const ScopedHostTime timing (callCounts.hostSeconds);
     auto* entry = find (archiveReader, false, "readBytesFromArchive");
     if (entry == nullptr)
         return false;
@@ -87,6 +105,8 @@ bool HostArchives::readBytesFromArchive (HostRef archiveReader, juce::int64 posi
 
 bool HostArchives::writeBytesToArchive (HostRef archiveWriter, juce::int64 position, juce::int64 length, const void* buffer)
 {
+    ++callCounts.writes;
+    const ScopedHostTime timing (callCounts.hostSeconds);
     auto* entry = find (archiveWriter, true, "writeBytesToArchive");
     if (entry == nullptr)
         return false;
@@ -100,10 +120,14 @@ bool HostArchives::writeBytesToArchive (HostRef archiveWriter, juce::int64 posit
     if (entry->faults.refuseWritesFromByte.has_value() && position + length > *entry->faults.refuseWritesFromByte)
         return false;
 
+    // The archive grows by doubling, as a host's buffer would, and is cut to the bytes
+    // written when the writing finishes.
     auto& data = entry->archive.data;
-    if (static_cast<juce::int64> (data.getSize()) < position + length)
-        data.setSize (static_cast<size_t> (position + length), true);
+    const auto end = position + length;
+    if (static_cast<juce::int64> (data.getSize()) < end)
+        data.setSize (static_cast<size_t> (juce::jmax (end, 2 * static_cast<juce::int64> (data.getSize()))), true);
     data.copyFrom (buffer, static_cast<int> (position), static_cast<size_t> (length));
+    entry->written = juce::jmax (entry->written, end);
     return true;
 }
 

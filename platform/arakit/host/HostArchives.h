@@ -39,6 +39,18 @@ public:
     HostRef beginReading (const Archive& archive);
     void finishReading (HostRef reader);
 
+    /** How often the plug-in called readBytesFromArchive and writeBytesToArchive since
+        the host began or the counts were last cleared, and the time the host spent in
+        those calls (copying bytes and growing its archive), for benchmarks. */
+    struct CallCounts
+    {
+        juce::int64 reads = 0;
+        juce::int64 writes = 0;
+        double hostSeconds = 0.0;
+    };
+    CallCounts getCallCounts() const noexcept { return callCounts; }
+    void clearCallCounts() noexcept { callCounts = {}; }
+
     const std::vector<float>& getArchivingProgress() const noexcept { return archivingProgress; }
     const std::vector<float>& getUnarchivingProgress() const noexcept { return unarchivingProgress; }
     void clearProgress();
@@ -56,6 +68,7 @@ private:
         Archive archive;
         bool writing;
         ArchiveFaults faults;
+        juce::int64 written = 0; // bytes of `archive` written so far
     };
 
     OpenArchive* find (HostRef ref, bool writing, const juce::String& call);
@@ -63,6 +76,7 @@ private:
     ContractChecker& checker;
     HostObjects& objects;
     std::map<HostRef, OpenArchive> open;
+    CallCounts callCounts;
     std::vector<float> archivingProgress;
     std::vector<float> unarchivingProgress;
 };
