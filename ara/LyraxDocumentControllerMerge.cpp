@@ -214,21 +214,25 @@ void LyraxDocumentController::matchArchivedTracks (const juce::ValueTree& trackT
 {
     const auto& documentSequences = getDocument()->getRegionSequences();
 
+    // How many archived tracks carry each host name (a track without one counts as
+    // carrying an empty name), exactly and ignoring case.
+    std::map<juce::String, int> namesExactly;
+    std::map<juce::String, int, IgnoringCase> namesIgnoringCase;
+    for (const auto& track : trackTree)
+    {
+        const auto name = track.getProperty (araTrackName).toString();
+        ++namesExactly[name];
+        ++namesIgnoringCase[name];
+    }
+
     for (const auto& track : trackTree)
     {
         if (! track.hasType ("PitchGroup") || ! track.hasProperty (araTrackName))
             continue;
 
         const auto name = track.getProperty (araTrackName).toString();
-        int sameIgnoringCase = 0, sameExactly = 0;
-        for (const auto& other : trackTree)
-        {
-            const auto otherName = other.getProperty (araTrackName).toString();
-            sameIgnoringCase += otherName.equalsIgnoreCase (name) ? 1 : 0;
-            sameExactly += otherName == name ? 1 : 0;
-        }
-        const bool ambiguousIgnoringCase = sameIgnoringCase > 1;
-        const bool ambiguousExactly = sameExactly > 1;
+        const bool ambiguousIgnoringCase = namesIgnoringCase[name] > 1;
+        const bool ambiguousExactly = namesExactly[name] > 1;
 
         const auto entries = track.getChildWithName (araTrackRegions);
         const auto identity = track.getProperty (araTrackIdentity).toString();

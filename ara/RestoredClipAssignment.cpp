@@ -58,6 +58,7 @@ struct Bucket
 {
     std::vector<size_t> clips;
     UIDManager::RegionList regions;
+    std::map<juce::String, int> clipsPerTrackName;
 
     bool fits (const Selector& selector) const
     {
@@ -73,14 +74,13 @@ public:
     Assignment (const LyraxDocumentController& documentController, const std::vector<RestoredClipAssignment::RestoredClip>& restored)
         : controller (documentController)
     {
+        std::map<std::pair<std::string, juce::String>, size_t> listed;
         for (const auto& record : restored)
         {
-            const auto same = std::find_if (clips.begin(), clips.end(), [&] (const Clip& clip) {
-                return clip.record.clipId == record.clipId && clip.record.trackIdentity == record.trackIdentity;
-            });
-            if (same != clips.end())
+            const auto [entry, isNew] = listed.try_emplace ({ record.clipId, record.trackIdentity }, clips.size());
+            if (! isNew)
             {
-                same->record.results = record.results; // the last results win, the rest stays
+                clips[entry->second].record.results = record.results; // the last results win, the rest stays
                 continue;
             }
             clips.push_back ({ record, selectorOf (record.clipId), nullptr });
@@ -93,6 +93,7 @@ public:
             if (made)
                 bucket->second.regions = controller.GetOrderedRegionsForLegacyId (legacyId);
             bucket->second.clips.push_back (i);
+            ++bucket->second.clipsPerTrackName[clips[i].record.trackName];
         }
     }
 
@@ -193,12 +194,8 @@ private:
         for (const auto i : bucket.clips)
         {
             const auto& clip = clips[i];
-            if (clip.region != nullptr || clip.selector.unnamed || ! bucket.fits (clip.selector))
-                continue;
-            const auto sameName = std::find_if (bucket.clips.begin(), bucket.clips.end(), [&] (size_t other) {
-                return other != i && clips[other].record.trackName == clip.record.trackName;
-            });
-            if (sameName == bucket.clips.end())
+            if (clip.region != nullptr || clip.selector.unnamed || ! bucket.fits (clip.selector)
+                || bucket.clipsPerTrackName.at (clip.record.trackName) < 2)
                 continue;
             auto* selected = bucket.selected (clip.selector);
             if (displayNameOf (selected).equalsIgnoreCase (clip.record.trackName))

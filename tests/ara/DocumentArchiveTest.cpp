@@ -274,13 +274,23 @@ TEST_F (DocumentArchive, ARefusedWriteFailsTheStoreAndKeepsTheCachedReferences)
     EXPECT_EQ (controller().cachedRegionReferences.size(), 1u);
 }
 
-TEST_F (DocumentArchive, AStoreForgetsTheReferencesOfRegionsThatLostTheirResults)
+TEST_F (DocumentArchive, ARegionForgetsItsReferenceWhenAStoreFindsItWithoutResultsOrTheHostRemovesIt)
 {
-    arakit::PlaybackRegion* region = nullptr;
-    host->edit ([&] { region = addRegion (addAudio ("mod-A"), addTrack ("Kick"), 1.0); });
-    controller().RememberCachedRegionReference (region, "mod-A~9.00", "ara-track:old");
+    arakit::PlaybackRegion *plain = nullptr, *analysed = nullptr;
+    host->edit ([&] {
+        auto* audio = addAudio ("mod-A");
+        auto* kick = addTrack ("Kick");
+        plain = addRegion (audio, kick, 1.0);
+        analysed = addRegion (audio, kick, 2.0);
+    });
+    analyse (analysed);
+    controller().RememberCachedRegionReference (plain, "mod-A~9.00", "ara-track:old");
 
     ASSERT_TRUE (host->storeArchive().succeeded);
+    EXPECT_EQ (controller().cachedRegionReferences.count (plain), 0u);
+    EXPECT_EQ (controller().cachedRegionReferences.count (analysed), 1u);
+
+    host->edit ([&] { host->removePlaybackRegion (analysed); });
     EXPECT_TRUE (controller().cachedRegionReferences.empty());
 }
 
