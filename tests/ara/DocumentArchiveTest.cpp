@@ -531,3 +531,20 @@ TEST_F (DocumentArchive, ACutOrDamagedArchiveNeverCrashesAndStagesAPrefix)
         }
     host->endEditing();
 }
+
+// Inputs the fuzzer found, each with a leading byte that picked the restore filter.
+TEST_F (DocumentArchive, RestoresTheDamagedArchivesFoundByFuzzing)
+{
+    addFixtureAudio();
+    const auto files =
+        lyrax::test::testDataFolder().getChildFile ("damaged/ara_archive_restore").findChildFiles (juce::File::findFiles, false, "*.bin");
+    ASSERT_FALSE (files.isEmpty());
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+        ScopedLogCapture log;
+        restore (archiveOf (juce::MemoryBlock (static_cast<const char*> (data.getData()) + 1, data.getSize() - 1)));
+    }
+}

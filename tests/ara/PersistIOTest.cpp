@@ -304,6 +304,7 @@ TEST (PersistIO, DamagedBlocksAreRejectedWithALogLine)
     };
     const std::vector<Case> cases {
         { "1000 rows", tail (matrix (1000, 2).append (values.data(), 2000)).block(), -2, "" },
+        { "no rows of the most columns", tail (matrix (0, std::numeric_limits<int>::max())).block(), -2, "" },
         { "1001 rows", tail (matrix (1001, 2).append (values.data(), 2000)).block(), -2, dataError },
         { "negative rows", tail (matrix (-1, 2)).block(), -2, dataError },
         { "negative columns", tail (matrix (2, -3)).block(), -2, dataError },
@@ -375,5 +376,25 @@ TEST (PersistIO, WritingStopsAtTheFirstRefusedWrite)
         RefusingOutputStream output (refuseFrom);
         EXPECT_EQ (PersistIO::writeAudioToPitchData (output, results.get(), false), refuseFrom == size) << refuseFrom;
         EXPECT_LE (static_cast<juce::int64> (output.written.getSize()), refuseFrom);
+    }
+}
+
+// Inputs the fuzzer found, each with a leading byte that picked the reader's version.
+TEST (PersistIO, ReadsTheDamagedBlocksFoundByFuzzingWithinTheirBytes)
+{
+    const auto files = lyrax::test::testDataFolder().getChildFile ("damaged/ara_result_block").findChildFiles (juce::File::findFiles, false, "*.bin");
+    ASSERT_FALSE (files.isEmpty());
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+        ScopedLogCapture log;
+        juce::MemoryInputStream input (static_cast<const char*> (data.getData()) + 1, data.getSize() - 1, false);
+        if (const auto read = PersistIO::readAudioToPitchResults (input, static_cast<juce::uint8> (data[0]) % 10))
+        {
+            juce::MemoryOutputStream output;
+            EXPECT_TRUE (PersistIO::writeAudioToPitchData (output, read.get(), false));
+        }
     }
 }
