@@ -4,6 +4,7 @@
 
 #include "ara/LyraxDocumentController.h"
 
+#include "ara/ArchiveText.h"
 #include "ara/LyraxAraPersistIO.h"
 #include "ara/PersistIO.h"
 #include "platform/arakit/ArchiveInputStream.h"
@@ -237,11 +238,15 @@ bool LyraxDocumentController::readArchive (arakit::ArchiveInputStream& archive, 
     if (version <= 0)
         return false;
 
+    // Every string must be valid UTF-8; one that is not makes the archive damaged.
+    const auto readText = [&input] (juce::String& text) { return ArchiveText::read (input, text); };
+
     std::optional<juce::String> xml;
     bool stageTrackTree = true;
     if (version == 3 || version == 4)
     {
-        xml = input.readString();
+        if (! readText (xml.emplace()))
+            return false;
     }
     else if (version >= 5)
     {
@@ -255,7 +260,8 @@ bool LyraxDocumentController::readArchive (arakit::ArchiveInputStream& archive, 
         if (flag == 1 && next == '<')
         {
             input.readInt();
-            xml = input.readString();
+            if (! readText (xml.emplace()))
+                return false;
             stageTrackTree = filter.shouldRestoreDocumentData();
         }
     }
@@ -308,13 +314,12 @@ bool LyraxDocumentController::readArchive (arakit::ArchiveInputStream& archive, 
         if (input.failed() || archive.failed() || input.isExhausted())
             return false;
 
-        const auto archivedId = input.readString();
+        juce::String archivedId, sourceId;
+        if (! readText (archivedId) || (version >= 4 && ! readText (sourceId))) // the source's ID is not used
+            return false;
         const auto* current = filter.getAudioModificationToRestoreStateWithID (archivedId);
         if (current != nullptr)
             restoredModificationIds[archivedId] = current->getPersistentID();
-
-        if (version >= 4)
-            input.readString(); // the audio source's ID
 
         const auto clipCount = input.readInt();
         if (clipCount < 0 || clipCount > bytesLeft (input) / smallestClip)
@@ -325,15 +330,11 @@ bool LyraxDocumentController::readArchive (arakit::ArchiveInputStream& archive, 
             if (input.failed() || archive.failed() || input.isExhausted())
                 return false;
 
-            input.readString(); // the region's name
-            const auto clipId = input.readString();
-            const auto trackName = input.readString();
-            juce::String identity;
-            if (version >= 8)
-            {
-                identity = input.readString();
-            }
-            else
+            juce::String regionName, clipId, trackName, identity; // the region's name is not used
+            if (! readText (regionName) || ! readText (clipId) || ! readText (trackName)
+                || (version >= 8 && ! readText (identity)))
+                return false;
+            if (version < 8)
             {
                 identity = PitchModel::SanatizeRegionSeqName (trackName);
                 if (identity.isEmpty())

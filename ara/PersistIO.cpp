@@ -1,5 +1,7 @@
 #include "ara/PersistIO.h"
 
+#include "ara/ArchiveText.h"
+
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -184,9 +186,11 @@ std::shared_ptr<AAudioToPitch::OutputResults> readBlock (juce::InputStream& inpu
 
     for (int i = 0; i < matrixCount; ++i)
     {
-        auto name = input.readString().toStdString();
-        if (input.isExhausted())
+        juce::String text;
+        const bool validName = ArchiveText::read (input, text);
+        if (input.isExhausted() || ! validName)
             return rejected (readError);
+        const auto name = text.toStdString();
 
         const auto rows = input.readInt();
         const auto columns = input.readInt();
