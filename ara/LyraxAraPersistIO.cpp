@@ -29,7 +29,7 @@ juce::String trackIdentityOf (const arakit::RegionSequence* sequence)
 juce::ValueTree annotatedTrackTree (LyraxDocumentController& controller,
                                     const std::set<const arakit::AudioModification*>& storedModifications)
 {
-    auto copy = controller.pitchModel.state.createCopy();
+    auto copy = controller.pitchModel.getState().createCopy();
     const auto* document = controller.getDocument();
     if (document == nullptr)
         return copy;
@@ -113,7 +113,7 @@ bool storeObjects (LyraxDocumentController& controller, arakit::ArchiveOutputStr
     {
         if (! output.writeInt (1))
             return false;
-        if (! controller.pitchModel.state.isValid())
+        if (! controller.pitchModel.getState().isValid())
             return false;
 
         const std::set<const arakit::AudioModification*> stored (modifications.begin(), modifications.end());

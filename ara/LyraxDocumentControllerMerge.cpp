@@ -204,7 +204,7 @@ void LyraxDocumentController::applyRestoredState()
 
     storeRestoredResults (pairs);
 
-    pitchModel.listeners.call ([] (PitchModel::Listener& listener) { listener.onTrackClipsChanged(); });
+    pitchModel.getListeners().call ([] (PitchModel::Listener& listener) { listener.onTrackClipsChanged(); });
 }
 
 void LyraxDocumentController::matchArchivedTracks (const juce::ValueTree& trackTree,
@@ -330,7 +330,7 @@ void LyraxDocumentController::applyMergedTrackTree (
             archivedTracks.emplace (LyraxAraPersistIO::trackIdentityPrefix + identity, track);
 
     TracksByKey currentTracks;
-    for (const auto& track : pitchModel.state)
+    for (const auto& track : pitchModel.getState())
         currentTracks.emplace (nameKeyOf (track), track);
 
     // Sequences without a matched track take the track their clips were archived on.

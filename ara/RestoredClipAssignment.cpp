@@ -350,7 +350,7 @@ void RestoredClipAssignment::makeKeysUnique (LyraxDocumentController& controller
             continue;
 
         controller.pitchModel.CopyClipResultsToTrack (track, track, oldId, newId);
-        controller.pitchModel.listeners.call ([&] (PitchModel::Listener& listener) {
+        controller.pitchModel.getListeners().call ([&] (PitchModel::Listener& listener) {
             listener.onClipIdentityChanged (track.toStdString(), oldId.toStdString(), newId.toStdString());
         });
     }

@@ -127,7 +127,7 @@ TEST_F (DocumentArchive, StoresAnEmptyDocumentWithAndWithoutDocumentData)
         LittleEndianBytes expected;
         expected.i32 (8);
         if (documentData)
-            expected.i32 (1).str (model().state.toXmlString().toStdString());
+            expected.i32 (1).str (model().getState().toXmlString().toStdString());
         expected.i64 (0);
 
         host->getArchives().clearProgress();

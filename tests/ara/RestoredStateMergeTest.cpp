@@ -240,12 +240,12 @@ TEST_F (RestoredStateMerge, PartialArchivesRestoredTogetherBringBackEveryModific
 TEST_F (RestoredStateMerge, AnEditingCycleWithNothingStagedChangesNothing)
 {
     host->edit ([&] { addRegion (addAudio ("mod-A"), addTrack ("Kick"), 1.0); });
-    const auto stateBefore = model().state.toXmlString();
+    const auto stateBefore = model().getState().toXmlString();
     recorder.transcript.clear();
 
     host->edit ([] {});
     EXPECT_TRUE (recorder.transcript.empty());
-    EXPECT_EQ (model().state.toXmlString(), stateBefore);
+    EXPECT_EQ (model().getState().toXmlString(), stateBefore);
 }
 
 TEST_F (RestoredStateMerge, WithoutATrackTreeOnlyClipsAreMatchedAndTheTracksStay)
@@ -336,7 +336,7 @@ TEST_F (RestoredStateMerge, MatchesArchivedTracksByIdentityRegionsOrderOrName)
         });
         merge ({}, c.tree (tracks));
 
-        ASSERT_EQ (model().state.getNumChildren(), static_cast<int> (tracks.size()));
+        ASSERT_EQ (model().getState().getNumChildren(), static_cast<int> (tracks.size()));
         for (size_t i = 0; i < tracks.size(); ++i)
         {
             SCOPED_TRACE (i);
