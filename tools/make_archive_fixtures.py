@@ -2,10 +2,13 @@
 """Writes small ARA document archives of every version (1-8) and result blocks of every
 block version, from the layout tables below, without the plug-in's own writer.
 
-    /usr/bin/python3 tools/make_archive_fixtures.py tests/data/ara
+    /usr/bin/python3 tools/make_archive_fixtures.py tests/data/ara fuzz/corpus
 
 The output is deterministic; the committed files are what this script writes. The tests
-restore them (tests/ara) and the fuzz targets start from them.
+restore them (tests/ara); the fuzz targets start from the seeds written into the second
+folder, when one is given: the blocks with their version as a leading byte
+(ara_result_block/) and the archives with a leading byte that picks the restore filter,
+0 for none and 2 for one that declines document data (ara_archive_restore/).
 
 Files:
     block-v<N>.bin                 one result block as a container of version N writes it
@@ -237,20 +240,28 @@ def archive(version, with_document=True):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_archive_fixtures.py <output folder>")
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: make_archive_fixtures.py <fixture folder> [<fuzz corpus folder>]")
 
-    def write(name, data):
+    def write(folder, name, data):
+        os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, name), "wb") as file:
             file.write(data)
 
+    fixtures = sys.argv[1]
+    seeds = sys.argv[2] if len(sys.argv) == 3 else None
     for version in range(1, 9):
-        write("block-v%d.bin" % version, result_block(RESULT, version))
-        write("archive-v%d.bin" % version, archive(version))
+        block = result_block(RESULT, version)
+        write(fixtures, "block-v%d.bin" % version, block)
+        write(fixtures, "archive-v%d.bin" % version, archive(version))
+        if seeds:
+            write(os.path.join(seeds, "ara_result_block"), "block-v%d.bin" % version, bytes([version]) + block)
+            write(os.path.join(seeds, "ara_archive_restore"), "archive-v%d.bin" % version, b"\x00" + archive(version))
         if VERSIONS[version]["document"] == "flagged":
-            write("archive-v%d-no-document.bin" % version, archive(version, with_document=False))
+            without = archive(version, with_document=False)
+            write(fixtures, "archive-v%d-no-document.bin" % version, without)
+            if seeds:
+                write(os.path.join(seeds, "ara_archive_restore"), "archive-v%d-no-document.bin" % version, b"\x02" + without)
 
 
 if __name__ == "__main__":
