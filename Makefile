@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: test demo bootstrap configure build bench model clean format fuzz
+.PHONY: test demo bootstrap configure build bench model clean format fuzz tsan
 
 test: build
 	cd $(BUILD) && xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --timeout 900 -j $(JOBS)
@@ -40,6 +40,18 @@ FUZZ_SECONDS ?= 600
 FUZZ_PARALLEL ?= 1
 fuzz:
 	FUZZ_JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash scripts/fuzz
+
+# The test programs of TSAN_SUITES under ThreadSanitizer, in a build folder of their own
+# (on demand: a full build of its own, and slow).
+TSAN_SUITES ?= ara
+tsan: bootstrap
+	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
+	cmake --build $(BUILD)-tsan -j $(JOBS) $(foreach suite,$(TSAN_SUITES),--target lyrax_$(suite)_tests)
+	for suite in $(TSAN_SUITES); do \
+		TSAN_OPTIONS="halt_on_error=1" xvfb-run -a -s "-screen 0 1600x1000x24" \
+			$(BUILD)-tsan/tests/lyrax_$${suite}_tests || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD)
