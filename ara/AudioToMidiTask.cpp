@@ -53,11 +53,6 @@ juce::String describe (const std::exception_ptr& failure)
 }
 } // namespace
 
-std::future<void> AudioToMidiTask::launchAsynchronously (std::function<void()> body)
-{
-    return std::async (std::launch::async, std::move (body));
-}
-
 AudioToMidiTask::AudioToMidiTask (arakit::RegionSequence* sequence, arakit::PlaybackRegion* region,
                                   std::string name, std::optional<InstrumentProfile> profile, bool flag,
                                   const juce::File& modelFile, float sensitivity, std::array<float, 9> classThresholds,
@@ -101,7 +96,7 @@ void AudioToMidiTask::refreshAudioProcessData()
             audioRanges.push_back (wholeSource (sourceOf (*region)));
 }
 
-void AudioToMidiTask::startAnalysis (const Launcher& launcher)
+void AudioToMidiTask::startAnalysis (const lyrax::ara::TaskLauncher& launcher)
 {
     results.clear();
     results.reserve (audioRanges.size());

@@ -2,6 +2,7 @@
 
 #include "analysis/LyraxAnalysisCallbacks.h"
 #include "analysis/LyraxProcessingAlgorithm.h"
+#include "ara/TaskLauncher.h"
 #include "model/InstrumentProfile.h"
 #include "model/core/AAudioToPitch.h"
 
@@ -63,14 +64,6 @@ public:
     using AlgorithmMaker = std::function<std::unique_ptr<LyraxProcessingAlgorithm> (
         const std::string&, const juce::File&, float, std::array<float, 9>)>;
 
-    /** Starts a body on a thread of its own and returns its future; throws
-        std::system_error when no thread can be started. */
-    using Launcher = std::function<std::future<void> (std::function<void()>)>;
-
-    /** The launcher the controller uses unless told otherwise: std::async with the
-        asynchronous launch policy. */
-    static std::future<void> launchAsynchronously (std::function<void()> body);
-
     /** Makes the algorithm with `makeAlgorithm`; an exception from it leaves the task
         without an algorithm (see algorithmFailure). The first task of the process logs
         the ONNX Runtime version.
@@ -90,7 +83,7 @@ public:
 
     /** Starts the body through the launcher; passes on what the launcher throws, and the
         task is then as it was before. */
-    void startAnalysis (const Launcher& launcher);
+    void startAnalysis (const lyrax::ara::TaskLauncher& launcher);
 
     /** Stops the task and waits for its thread: wakes a read that waits, asks the
         algorithm to stop (once, however often this is called), waits for the body, then

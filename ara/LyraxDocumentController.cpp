@@ -22,7 +22,7 @@ LyraxDocumentController::LyraxDocumentController (const arakit::HostInterfaces& 
       displayTransport (std::make_shared<lyrax::AraDisplayTransport>()),
       m_checkForProcessCompletesTimer ([this] { checkForProcessCompletes(); }),
       algorithmMaker (&LyraxProcessingAlgorithmFactory::Create),
-      taskLauncher (&AudioToMidiTask::launchAsynchronously)
+      taskLauncher (&lyrax::ara::launchAsynchronously)
 {
     songModel = std::make_unique<SongDataModelAra>();
     pitchModel.setDocControllerCallbacks (this);
@@ -47,8 +47,14 @@ LyraxDocumentController::~LyraxDocumentController()
         runningAudioToMidiTasks.pop_back();
     }
 
-    // The spectrogram tasks, queued and running, are dropped and waited for here once
-    // they exist.
+    queuedSpectrogramTasks.clear();
+    while (! runningSpectrogramTasks.empty())
+    {
+        auto& task = runningSpectrogramTasks.front();
+        task->cancelSynchronously();
+        notifyRunningSpectrogramTaskEnded (*task);
+        runningSpectrogramTasks.erase (runningSpectrogramTasks.begin());
+    }
 
     pitchModel.setDocControllerCallbacks (nullptr);
     juce::Logger::writeToLog ("Ara DocController closing");
@@ -97,7 +103,7 @@ void LyraxDocumentController::didEndEditing (arakit::Document* document)
     }
 
     startNextAudioToMidiTask();
-    // The next spectrogram task starts here once they exist.
+    startNextSpectrogramTask();
 }
 
 void LyraxDocumentController::willNotifyModelUpdates (arakit::Document*)
@@ -106,7 +112,7 @@ void LyraxDocumentController::willNotifyModelUpdates (arakit::Document*)
         return;
 
     processAnyCompletedAudioToMidiTasks();
-    // Finished spectrogram tasks are harvested here, after the notes, once they exist.
+    processAnyCompletedSpectrogramTasks();
 }
 
 LyraxDocumentController::ScopedTryReadLock LyraxDocumentController::getProcessingLock()
@@ -260,16 +266,6 @@ void LyraxDocumentController::onAnalyzeClip (juce::String track, juce::String cl
 {
     if (isEditorOpen())
         AnalyzeClip (track, clip);
-}
-
-void LyraxDocumentController::onRequestSpectrogramTrack (juce::String)
-{
-    // Started or scheduled as spectrogram tasks once they exist.
-}
-
-void LyraxDocumentController::onRequestSpectrogramForClip (juce::String, juce::String)
-{
-    // As onRequestSpectrogramTrack, for the clip's region, with an editor open.
 }
 
 std::vector<juce::String> LyraxDocumentController::onGetClipNamesForTrack (juce::String track)

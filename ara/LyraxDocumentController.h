@@ -2,6 +2,8 @@
 
 #include "ara/AudioToMidiTask.h"
 #include "ara/ProcessingLockInterface.h"
+#include "ara/SpectrogramTask.h"
+#include "ara/TaskLauncher.h"
 #include "ara/UIDManager.h"
 #include "base/LambdaTimer.h"
 #include "model/GlobalState.h"
@@ -16,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,9 +41,12 @@ class AraDisplayTransport;
     access), which the renderers only try to read.
 
     It transcribes the clips in audio-to-MIDI tasks on threads of their own, one at a
-    time and never while the host edits; a completion timer (and the host's model
-    updates and content queries) harvests the finished ones into the PitchModel, and
-    the host reads each clip's drum notes as note content.
+    time, and computes their spectrograms in spectrogram tasks, up to five at once;
+    none starts while the host edits. A completion timer (and the host's model updates
+    and content queries) harvests the finished ones into the PitchModel, and the host
+    reads each clip's drum notes as note content. When the host changes an audio
+    source, or takes its samples away and gives them back, the work on it is cancelled
+    and queued again.
 
     The factory of LyraxAraFactory.h makes one per document and the host destroys it.
     Every operation runs on the message thread except getProcessingLock (audio thread)
@@ -50,9 +56,8 @@ class AraDisplayTransport;
     host restores one, stages what it read until the editing cycle ends, where the
     merge matches it to the document as the host has it then.
 
-    Still to come, each where it says so in the code: the spectrogram tasks, the
-    playback caches, the renderers. Until then the spectrogram requests of the
-    PitchModel are refused and the ARA layer's defaults answer the rest.
+    Still to come, each where it says so in the code: the playback caches, the
+    renderers. Until then the ARA layer's defaults answer the rest.
 */
 class LyraxDocumentController : public arakit::DocumentController,
                                 public GlobalState,
@@ -140,6 +145,34 @@ public:
         one's request in `requests` when given. */
     void removeQueuedAudioToMidiTasksWithAudioSource (const arakit::AudioSource* source,
                                                       std::vector<AudioToMidiTaskRequest>* requests);
+
+    /** Cancels every task that reads the source and queues its request again, so that
+        it reads the source afresh; likewise the source's spectrograms. */
+    void updateAudioSourceAfterContentOrAlgorithmChanged (arakit::AudioSource* source, bool unused = false);
+
+    //==============================================================================
+    // Spectrogram tasks
+
+    /** Queues a spectrogram task for the track (`region` null: every clip) or one clip,
+        unless a running task of the track covers it or, for a clip, a queued task plays
+        its audio; then starts the next one. */
+    void startOrScheduleSpectrogramTask (arakit::RegionSequence* sequence, arakit::PlaybackRegion* region);
+
+    /** Starts the head of the queue when fewer than five run, the host does not edit and
+        every source of the head may be read; restarts the completion timer. */
+    void startNextSpectrogramTask();
+
+    /** Tells the PitchModel's listeners that the task's "Spectrogram" job ended. */
+    void notifyRunningSpectrogramTaskEnded (const SpectrogramTask& task);
+
+    /** Cancels (waiting for their threads) the running tasks that play the source and
+        drops the queued ones; true when any task went. */
+    bool cancelSpectrogramTasksWithAudioSource (const arakit::AudioSource* source);
+
+    /** Stores the images of every finished spectrogram task, under the audio source and
+        once per clip of the track that plays it; then starts the next task. Nothing
+        while the host edits. */
+    void processAnyCompletedSpectrogramTasks();
 
     /** The sequence's regions that play the source, by the source's modifications in
         order and each modification's regions in order. */
@@ -258,8 +291,9 @@ public:
     void onAnalyzeTrackCallback (juce::String track) override;
     void onAnalyzeClip (juce::String track, juce::String clip) override;
 
-    /** Refused for now: the spectrogram tasks come later. */
+    /** A spectrogram of every clip of the track; no editor needed. */
     void onRequestSpectrogramTrack (juce::String track) override;
+    /** With an editor open, a spectrogram of the clip. */
     void onRequestSpectrogramForClip (juce::String track, juce::String clip) override;
 
     std::vector<juce::String> onGetClipNamesForTrack (juce::String track) override;
@@ -319,8 +353,13 @@ public:
     std::vector<std::unique_ptr<AudioToMidiTask>> runningAudioToMidiTasks;
     std::vector<std::unique_ptr<AudioToMidiTask>> queuedAudioToMidiTasks;
 
-    // The spectrogram task lists and the sources whose spectrograms were cancelled join
-    // here with the spectrogram tasks.
+    /** Started spectrogram tasks (at most five) and waiting ones, in queue order. */
+    std::vector<std::unique_ptr<SpectrogramTask>> runningSpectrogramTasks;
+    std::vector<std::unique_ptr<SpectrogramTask>> queuedSpectrogramTasks;
+
+    /** Sources whose spectrogram tasks went when the host withdrew sample access; they
+        are scheduled again when it returns. */
+    std::set<arakit::AudioSource*> sourcesWithCancelledSpectrograms;
 
     /** Harvests finished tasks every 200 ms while any task is queued or runs. */
     LambdaTimer m_checkForProcessCompletesTimer;
@@ -329,8 +368,8 @@ public:
         unless a test replaces it. */
     AudioToMidiTask::AlgorithmMaker algorithmMaker;
 
-    /** Starts the body of each transcription task on a thread of its own. */
-    AudioToMidiTask::Launcher taskLauncher;
+    /** Starts the body of each analysis task on a thread of its own. */
+    lyrax::ara::TaskLauncher taskLauncher;
 
 protected:
     //==============================================================================
@@ -366,6 +405,8 @@ protected:
     bool doRestoreObjectsFromStream (arakit::ArchiveInputStream& input, const arakit::RestoreObjectsFilter* filter) override;
 
     // Audio sources
+    void willUpdateAudioSourceProperties (arakit::AudioSource* source, const arakit::AudioSourceProperties& newProperties) override;
+    void doUpdateAudioSourceContent (arakit::AudioSource* source, arakit::ContentUpdateScopes scopes) override;
     void willEnableAudioSourceSamplesAccess (arakit::AudioSource* source, bool enable) override;
     void didEnableAudioSourceSamplesAccess (arakit::AudioSource* source, bool enable) override;
     void didDeactivateAudioSourceForUndoHistory (arakit::AudioSource* source, bool deactivate) override;
@@ -398,6 +439,12 @@ private:
     /** Cancels, reports ended and removes the running tasks `which` picks. */
     void cancelRunningAudioToMidiTasks (const std::function<bool (const AudioToMidiTask&)>& which,
                                         std::vector<AudioToMidiTaskRequest>* requests);
+
+    /** Schedules a spectrogram of every region of every modification of the source. */
+    void scheduleSpectrogramsOf (arakit::AudioSource* source);
+
+    /** The harvest of one finished spectrogram task. */
+    void storeSpectrograms (const SpectrogramTask& task);
 
     /** The per-clip copy of a task's results for one region. */
     std::shared_ptr<AAudioToPitch::OutputResults> makeClipResults (const AAudioToPitch::OutputResults& taskResults,

@@ -74,7 +74,7 @@ void LyraxDocumentController::willRemovePlaybackRegionFromRegionSequence (arakit
     cancelRunningAudioToMidiTasksWithAudioSource (&source, nullptr);
     removeQueuedAudioToMidiTasksWithAudioSource (&source, nullptr);
 
-    // The spectrogram tasks of the source are cancelled here once they exist.
+    cancelSpectrogramTasksWithAudioSource (&source);
 
     const auto trackName = lyrax::ara::TrackName (sequence);
     const auto clipId = uidManager.GetId (region);

@@ -39,7 +39,7 @@ bool LyraxDocumentController::doIsPlaybackRegionContentAvailable (const arakit::
 
     // Results that finished since the last timer tick count too.
     processAnyCompletedAudioToMidiTasks();
-    // Finished spectrogram tasks are harvested here too once they exist.
+    processAnyCompletedSpectrogramTasks();
 
     return hasNotes (getResultsForPlaybackRegion (region));
 }

@@ -1,6 +1,6 @@
-// The host's changes of an audio source's sample access, its deactivation for the undo
-// history and its destruction: the transcription tasks and the source's readers follow,
-// and the processing lock is held around a change of access.
+// The host's changes of an audio source: its properties and content, its sample access,
+// its deactivation for the undo history and its destruction. The analysis tasks and the
+// source's readers follow, and the processing lock is held around a change of access.
 
 #include "ara/LyraxDocumentController.h"
 
@@ -15,6 +15,38 @@ LyraxAraAudioSource* lyraxSource (arakit::AudioSource* source)
     return static_cast<LyraxAraAudioSource*> (source);
 }
 } // namespace
+
+void LyraxDocumentController::willUpdateAudioSourceProperties (arakit::AudioSource* source,
+                                                               const arakit::AudioSourceProperties& newProperties)
+{
+    if (source == nullptr)
+        return;
+
+    if (newProperties.sampleRate == source->getSampleRate() && newProperties.sampleCount == source->getSampleCount()
+        && newProperties.channelCount == source->getChannelCount())
+        return;
+
+    // The playback cache is marked stale here first, once the playback caches exist.
+    updateAudioSourceAfterContentOrAlgorithmChanged (source);
+}
+
+void LyraxDocumentController::doUpdateAudioSourceContent (arakit::AudioSource* source, arakit::ContentUpdateScopes scopes)
+{
+    if (source == nullptr || (! scopes.affectSamples() && ! scopes.affectNotes()))
+        return;
+
+    // When the samples changed, the playback cache is marked stale here first, once the
+    // playback caches exist.
+
+    juce::Logger::writeToLog (juce::String ("Host updated audio source content (samples: ")
+                              + (scopes.affectSamples() ? "yes" : "no") + ", notes: " + (scopes.affectNotes() ? "yes" : "no")
+                              + ") - invalidating analysis");
+
+    updateAudioSourceAfterContentOrAlgorithmChanged (source);
+
+    // Outside an editing cycle the changed samples are staged and loaded into the
+    // playback cache here, once the playback caches exist.
+}
 
 void LyraxDocumentController::willEnableAudioSourceSamplesAccess (arakit::AudioSource* source, bool enable)
 {
@@ -39,7 +71,8 @@ void LyraxDocumentController::willEnableAudioSourceSamplesAccess (arakit::AudioS
 
         ours->destroyReaders();
 
-        // The source's spectrogram tasks are cancelled here once they exist.
+        if (cancelSpectrogramTasksWithAudioSource (source))
+            sourcesWithCancelledSpectrograms.insert (source);
     }
 
     // Inside an editing cycle the lock is held already.
@@ -60,8 +93,8 @@ void LyraxDocumentController::didEnableAudioSourceSamplesAccess (arakit::AudioSo
         if (! isHostEditingDocument())
             resumeRunningTaskReadsOf (ours);
 
-        // Spectrograms cancelled when access was withdrawn are scheduled again here once
-        // the spectrogram tasks exist.
+        if (sourcesWithCancelledSpectrograms.erase (source) > 0)
+            scheduleSpectrogramsOf (source);
     }
 
     if (isHostEditingDocument())
@@ -73,7 +106,7 @@ void LyraxDocumentController::didEnableAudioSourceSamplesAccess (arakit::AudioSo
     {
         // The source's cache loader starts here first, once the playback caches exist.
         startNextAudioToMidiTask();
-        // The next spectrogram task starts here too once they exist.
+        startNextSpectrogramTask();
     }
 }
 
@@ -104,14 +137,15 @@ void LyraxDocumentController::didDeactivateAudioSourceForUndoHistory (arakit::Au
         return;
     }
 
+    sourcesWithCancelledSpectrograms.erase (source);
     cancelRunningAudioToMidiTasksWithAudioSource (source, nullptr);
     removeQueuedAudioToMidiTasksWithAudioSource (source, nullptr);
 
     // The cache loader stops here first, once the playback caches exist.
     ours->destroyReaders();
+    cancelSpectrogramTasksWithAudioSource (source);
 
-    // The source's spectrogram tasks are cancelled and its playback cache emptied here
-    // once they exist.
+    // The playback cache is emptied here once the playback caches exist.
 }
 
 void LyraxDocumentController::willDestroyAudioSource (arakit::AudioSource* source)
@@ -119,11 +153,11 @@ void LyraxDocumentController::willDestroyAudioSource (arakit::AudioSource* sourc
     if (source == nullptr)
         return;
 
+    sourcesWithCancelledSpectrograms.erase (source);
     cancelRunningAudioToMidiTasksWithAudioSource (source, nullptr);
     removeQueuedAudioToMidiTasksWithAudioSource (source, nullptr);
 
     // The cache loader stops here first, once the playback caches exist.
     lyraxSource (source)->destroyReaders();
-
-    // The source's spectrogram tasks are cancelled here once they exist.
+    cancelSpectrogramTasksWithAudioSource (source);
 }

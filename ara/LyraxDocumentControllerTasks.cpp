@@ -270,12 +270,38 @@ std::vector<arakit::PlaybackRegion*> LyraxDocumentController::getPlaybackRegions
     return regions;
 }
 
+void LyraxDocumentController::updateAudioSourceAfterContentOrAlgorithmChanged (arakit::AudioSource* source, bool)
+{
+    std::vector<AudioToMidiTaskRequest> requests;
+    cancelRunningAudioToMidiTasksWithAudioSource (source, &requests);
+    removeQueuedAudioToMidiTasksWithAudioSource (source, &requests);
+
+    const bool spectrogramsRemoved = cancelSpectrogramTasksWithAudioSource (source);
+
+    // Every task reads its sources afresh from sample 0, so queueing again gives
+    // results for the changed audio.
+    for (const auto& request : requests)
+        if (queueAudioToMidiTask (request.regionSequence, request.playbackRegion))
+            startNextAudioToMidiTask();
+
+    if (spectrogramsRemoved)
+        scheduleSpectrogramsOf (source);
+}
+
+void LyraxDocumentController::scheduleSpectrogramsOf (arakit::AudioSource* source)
+{
+    for (auto* modification : source->getAudioModifications())
+        for (auto* region : modification->getPlaybackRegions())
+            startOrScheduleSpectrogramTask (region->getRegionSequence(), region);
+}
+
 //==============================================================================
 void LyraxDocumentController::checkForProcessCompletes()
 {
     processAnyCompletedAudioToMidiTasks();
-    // Finished spectrogram tasks are harvested here once they exist.
+    processAnyCompletedSpectrogramTasks();
 
-    if (runningAudioToMidiTasks.empty() && queuedAudioToMidiTasks.empty())
+    if (runningAudioToMidiTasks.empty() && queuedAudioToMidiTasks.empty() && runningSpectrogramTasks.empty()
+        && queuedSpectrogramTasks.empty())
         m_checkForProcessCompletesTimer.stopTimer();
 }

@@ -181,7 +181,7 @@ namespace
         controller().taskLauncher = [&launches] (std::function<void()> body) {
             if (launches++ == 0)
                 throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
-            return AudioToMidiTask::launchAsynchronously (std::move (body));
+            return lyrax::ara::launchAsynchronously (std::move (body));
         };
 
         arakit::PlaybackRegion* first = nullptr;
