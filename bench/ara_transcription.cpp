@@ -172,7 +172,7 @@ void runStraight()
     const auto baseline = residentKiB();
     const auto start = Clock::now();
 
-    auto algorithm = LyraxProcessingAlgorithmFactory::Create ("derod", {}, PitchModel::GetDefaultSensitivity ("derod"),
+    auto algorithm = LyraxProcessingAlgorithmFactory::Create ("derod", {}, PitchModel::GetDefaultSensitivity (juce::String ("derod")),
                                                               DrumTranscription::kDefaultClassThresholds);
     BufferCallbacks callbacks (samples);
     const bool loaded = algorithm != nullptr && algorithm->LoadModel ("derod");
@@ -360,7 +360,7 @@ void harvestingAWholeTrack()
         note->velocity = 0.8f;
         results->notes->events.push_back (std::move (note));
     }
-    results->noteThreshold = PitchModel::GetDefaultSensitivity ("derod");
+    results->noteThreshold = PitchModel::GetDefaultSensitivity (juce::String ("derod"));
     results->classThresholdsUsed = DrumTranscription::kDefaultClassThresholds;
     results->clipLengthSecs = 600.0;
 

@@ -290,3 +290,40 @@ namespace
                               [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace
 } // namespace lyrax::test
+
+namespace lyrax::test
+{
+namespace
+{
+    class TranscriptionTaskMakingTest : public TranscriptionFixture
+    {
+    };
+
+    TEST_F (TranscriptionTaskMakingTest, ATaskIsMadeWithItsTracksSettings)
+    {
+        arakit::PlaybackRegion* region = nullptr;
+        host->edit ([&] { region = addRegion (addAudio ("A", impulses (2, 1000, { 10 }), 48000.0), addTrack ("Drums"), 0.0); });
+        openEditor();
+        const auto index = model().GetIndexOfGroup ("Drums");
+        model().state.getChild (index).setProperty (IDs::NoteStart, 0.123456789, nullptr);
+
+        controller().onAnalyzeClip ("Drums", controller().GetPlaybackRegionUniqueID (region));
+        finishRunningTask();
+
+        const auto made = script.made();
+        ASSERT_EQ (made.size(), 1u);
+        EXPECT_EQ (made[0].name, "derod");
+        EXPECT_EQ (made[0].sensitivity, 0.123456789f);
+        EXPECT_EQ (made[0].thresholds, model().GetDrumClassThresholds (index));
+
+        const auto calls = script.calls();
+        ASSERT_EQ (calls.size(), 1u);
+        EXPECT_EQ (calls[0].startSample, 0);
+        EXPECT_EQ (calls[0].sampleCount, 1000);
+        EXPECT_EQ (calls[0].sampleRate, 48000.0);
+        EXPECT_EQ (calls[0].channelCount, 2u);
+        EXPECT_FALSE (calls[0].hadProfile); // "derod" takes no instrument profile
+        EXPECT_TRUE (calls[0].flag);
+    }
+} // namespace
+} // namespace lyrax::test
