@@ -91,9 +91,13 @@ void AudioToMidiTask::refreshAudioProcessData()
         return;
     }
 
+    // One range per source: the harvest gives every clip of the track that plays a source
+    // its results, so a second range of the same source would only analyse and store the
+    // same audio again (for n clips of one source, n analyses and n * n stores).
     if (regionSequence != nullptr)
         for (auto* region : regionSequence->getPlaybackRegions())
-            audioRanges.push_back (wholeSource (sourceOf (*region)));
+            if (! usesAudioSource (&sourceOf (*region)))
+                audioRanges.push_back (wholeSource (sourceOf (*region)));
 }
 
 void AudioToMidiTask::startAnalysis (const lyrax::ara::TaskLauncher& launcher)

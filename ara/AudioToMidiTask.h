@@ -78,7 +78,8 @@ public:
     ~AudioToMidiTask() override;
 
     /** Recomputes the audio ranges: the region's whole source for a clip task, for a
-        whole-track task one whole source per region of the sequence, in region order. */
+        whole-track task each source that a region of the sequence plays, once, in the
+        order of the regions. */
     void refreshAudioProcessData();
 
     /** Starts the body through the launcher; passes on what the launcher throws, and the

@@ -1,7 +1,7 @@
 // The spectrogram tasks of the ARA document controller, driven by the simulated host:
 //
 //   - one minute of stereo audio through the task's stages (read and mix, normalise,
-//     resample, analyse and render), each timed on its own, and whole tasks timed by the
+//     resample, analyse and render), each timed on its own, and whole tasks, all by the
 //     CPU time of their thread: at 44.1 kHz (target under 0.3 s) and at 48 kHz (target
 //     under 0.1 s, nothing to resample);
 //   - five tasks at once over ten-minute clips: the growth of the resident set over the
@@ -170,12 +170,12 @@ void stagesOfOneMinute (double sampleRate)
     const auto samples = music (60.0, sampleRate, 2);
     BufferCallbacks callbacks (samples);
 
-    auto start = Clock::now();
+    auto start = threadCpuMs();
     std::vector<float> mono;
     LyraxAlgoHelpers::getAndConvertAudioToMono (&callbacks, 0, samples.getNumSamples(), sampleRate, 2, mono);
-    const auto readMs = millisecondsSince (start);
+    const auto readMs = threadCpuMs() - start;
 
-    start = Clock::now();
+    start = threadCpuMs();
     float peak = 0.0f;
     for (const auto sample : mono)
         if (std::isfinite (sample))
@@ -183,9 +183,9 @@ void stagesOfOneMinute (double sampleRate)
     const auto gain = static_cast<float> (0.952380952 / static_cast<double> (peak));
     for (auto& sample : mono)
         sample *= gain;
-    const auto normaliseMs = millisecondsSince (start);
+    const auto normaliseMs = threadCpuMs() - start;
 
-    start = Clock::now();
+    start = threadCpuMs();
     if (sampleRate != 48000.0)
     {
         SimpleSpeexResampler resampler (sampleRate, 48000.0);
@@ -193,12 +193,12 @@ void stagesOfOneMinute (double sampleRate)
         resampler.process (mono.data(), mono.size(), resampled);
         mono = std::move (resampled);
     }
-    const auto resampleMs = millisecondsSince (start);
+    const auto resampleMs = threadCpuMs() - start;
 
-    start = Clock::now();
+    start = threadCpuMs();
     SpectrogramGaborator spectrogram ("bench", juce::Colours::orange);
     spectrogram.ProcessAudio (mono.data(), static_cast<int> (mono.size()), 48000.0, 108, 512, 440.0, 0.0f, juce::Colours::orange);
-    const auto analyseMs = millisecondsSince (start);
+    const auto analyseMs = threadCpuMs() - start;
 
     // Whole tasks, through the host, five in a row.
     Document document;
@@ -215,7 +215,7 @@ void stagesOfOneMinute (double sampleRate)
     }
     std::sort (document.bodyCpuMs.begin(), document.bodyCpuMs.end());
 
-    std::printf ("one minute of stereo at %.1f kHz: read and mix %.1f ms, normalise %.1f ms, resample %.1f ms, analyse and "
+    std::printf ("one minute of stereo at %.1f kHz, CPU: read and mix %.1f ms, normalise %.1f ms, resample %.1f ms, analyse and "
                  "render %.1f ms; whole task CPU median %.1f ms, slowest %.1f ms (target under %d ms)\n",
                  sampleRate / 1000.0, readMs, normaliseMs, resampleMs, analyseMs,
                  document.bodyCpuMs[document.bodyCpuMs.size() / 2], document.bodyCpuMs.back(), sampleRate == 48000.0 ? 100 : 300);

@@ -415,13 +415,25 @@ int main (int argc, char** argv)
             runRoad();
         else
         {
-            const auto straight = runChild ("--straight");
-            const auto road = runChild ("--road");
-            std::printf ("three minutes of stereo 48 kHz: ComputeMidi %.0f ms, +%.0f MiB, %ld notes; request to readable "
-                         "notes %.0f ms (%+.1f %%), +%.0f MiB (%+.1f %%), %ld notes (target under 3 %% each)\n",
-                         straight.milliseconds, straight.addedKiB / 1024.0, straight.notes, road.milliseconds,
-                         100.0 * (road.milliseconds / straight.milliseconds - 1.0), road.addedKiB / 1024.0,
-                         100.0 * (road.addedKiB / straight.addedKiB - 1.0), road.notes);
+            // Alternating runs, medians: the machine's load changes between them.
+            std::vector<ChildFigures> straightRuns, roadRuns;
+            for (int run = 0; run < 3; ++run)
+            {
+                straightRuns.push_back (runChild ("--straight"));
+                roadRuns.push_back (runChild ("--road"));
+            }
+            const auto median = [] (std::vector<ChildFigures> runs, double ChildFigures::*field) {
+                std::sort (runs.begin(), runs.end(), [field] (const auto& x, const auto& y) { return x.*field < y.*field; });
+                return runs[runs.size() / 2].*field;
+            };
+            const auto straightMs = median (straightRuns, &ChildFigures::milliseconds);
+            const auto roadMs = median (roadRuns, &ChildFigures::milliseconds);
+            const auto straightKiB = median (straightRuns, &ChildFigures::addedKiB);
+            const auto roadKiB = median (roadRuns, &ChildFigures::addedKiB);
+            std::printf ("three minutes of stereo 48 kHz, medians of 3: LoadModel and ComputeMidi %.0f ms, +%.0f MiB, %ld notes; "
+                         "request to readable notes %.0f ms (%+.1f %%), +%.0f MiB (%+.1f %%), %ld notes (target under 3 %% each)\n",
+                         straightMs, straightKiB / 1024.0, straightRuns.front().notes, roadMs, 100.0 * (roadMs / straightMs - 1.0),
+                         roadKiB / 1024.0, 100.0 * (roadKiB / straightKiB - 1.0), roadRuns.front().notes);
             cancellingAnInference();
             harvestingAWholeTrack();
         }

@@ -118,10 +118,9 @@ namespace
         EXPECT_NE (onA->notes, alsoOnA->notes);
         EXPECT_NE (onA->activations.at ("onset"), resultsOf ("B~2.00")->activations.at ("onset"));
 
-        // The track's two regions of A make two ranges of A, each stored for both clips.
+        // A is analysed once for its two clips.
+        EXPECT_EQ (script.calls().size(), 2u);
         EXPECT_EQ (reanalysed(), (std::vector<std::string> { "onPitchNotesReanalyzed(Drums|A~0.00)",
-                                                             "onPitchNotesReanalyzed(Drums|A~4.00)",
-                                                             "onPitchNotesReanalyzed(Drums|A~0.00)",
                                                              "onPitchNotesReanalyzed(Drums|A~4.00)",
                                                              "onPitchNotesReanalyzed(Drums|B~2.00)" }));
     }
