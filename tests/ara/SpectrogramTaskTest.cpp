@@ -106,15 +106,16 @@ namespace
             second = addRegion (audio, drums, 2.0);
         });
         auto& source = first->getAudioModification().getAudioSource();
-        host->setReadFaults (&source, { 2, -1, false });
+        host->holdReads (&source, true);
 
         auto task = startTask ({ first, second });
         ASSERT_TRUE (host->getAudioAccess().waitForReadInFlight (source.getHostRef(), 2000));
         task->cancelRequested = true;
+        host->holdReads (&source, false);
         task->future.wait();
 
-        // Reads stop at the cancellation: far fewer than the 54 of a whole clip.
-        EXPECT_LT (host->getAudioAccess().getReadCount (source.getHostRef()), 54);
+        // Reads stop at the cancellation: the held one and no more of the clip's 54.
+        EXPECT_EQ (host->getAudioAccess().getReadCount (source.getHostRef()), 1);
         EXPECT_EQ (task->results, (std::vector<std::shared_ptr<SpectrogramGaborator>> { nullptr }));
     }
 

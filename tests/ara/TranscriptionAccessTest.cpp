@@ -12,8 +12,8 @@ namespace
 {
     const std::vector<int> hitPositions { 4410, 30000, 61000, 80000 };
 
-    /** "Drums" plays A, two seconds of stereo with four hits, at 0 s; each read of A takes
-    at least 2 ms, so that a read is in flight when the test acts. */
+    /** "Drums" plays A, twenty seconds of stereo with four hits, at 0 s; each read of A
+    takes at least 2 ms, so that reads are in flight for a while when the test acts. */
     class TranscriptionAccessTest : public TranscriptionFixture
     {
     protected:
@@ -21,8 +21,8 @@ namespace
         {
             host->edit ([&] {
                 drums = addTrack ("Drums");
-                a = addAudio ("A", impulses (2, 88200, hitPositions));
-                region = addRegion (a, drums, 0.0, 2.0);
+                a = addAudio ("A", impulses (2, 882000, hitPositions));
+                region = addRegion (a, drums, 0.0, 20.0);
             });
             host->setReadFaults (&source(), { 2, -1, false });
             openEditor();
