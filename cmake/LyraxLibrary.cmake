@@ -36,6 +36,7 @@ set(LYRAX_SOURCE_FOLDERS
     ara
     playback
     views
+    noteeditor
     nonara
     plugin)
 

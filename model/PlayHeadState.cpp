@@ -306,7 +306,7 @@ void PlayHeadState::JumpPlayheadToTime (double seconds)
 
 void PlayHeadState::SetIsLooping (bool shouldLoop)
 {
-    if (isLooping)
+    if (isLooping == shouldLoop)
         return;
 
     if (auto* controller = getHostPlaybackController())

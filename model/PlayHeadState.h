@@ -104,7 +104,7 @@ public:
         shown there already. */
     void JumpPlayheadToTime (double seconds);
 
-    /** Message thread: asks the host to switch its loop on or off (when it is not on
+    /** Message thread: asks the host to switch its loop on or off (when it is not so
         already) and tells the listeners. The host's next block sets isLooping. */
     void SetIsLooping (bool shouldLoop);
 

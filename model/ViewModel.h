@@ -68,6 +68,17 @@ public:
         [zoomMin, zoomMax]) around the zoom reference point. */
     void setZoom (double factor);
 
+    /** Views call this at a mouse press and endUserInteraction at that press's release:
+        while any press is held the visible range does not follow the play head. */
+    void beginUserInteraction() noexcept { ++userInteractionCount; }
+
+    /** Lowers the count raised by beginUserInteraction; an unmatched call leaves it at 0. */
+    void endUserInteraction() noexcept
+    {
+        if (userInteractionCount > 0)
+            --userInteractionCount;
+    }
+
     PlayHeadState& playHead;
     juce::Range<double> totalRange;
     juce::Range<double> visibleRange;
@@ -85,6 +96,7 @@ public:
     double pageLeadFraction = 0.1; // share of the width left before the play head after a page turn
     double pageTurnFraction = 0.9; // share of the width the play head may reach before the page turns
     float followFraction = 0.5f;   // place of the play head in the width in continuous mode
+    int userInteractionCount = 0;  // presses held in the views; automatic scrolling waits while above 0
     lyrax::OrderedListenerList<Listener> listeners;
 
 private:

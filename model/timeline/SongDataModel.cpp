@@ -221,6 +221,11 @@ float SongDataModel::GetSnappingDivisionLength (double, SnappingValue)
     return 0.25f;
 }
 
+bool SongDataModel::HasFixedSnapGrid()
+{
+    return gridOf (GetSnappingSetting (GetSnapping())).has_value();
+}
+
 double SongDataModel::SnapIfCloseToBar (double seconds, double)
 {
     return seconds;

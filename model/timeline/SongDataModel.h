@@ -107,6 +107,10 @@ public:
     /** The length in seconds of one grid cell of `v` in the bar at `seconds`. */
     virtual float GetSnappingDivisionLength (double seconds, SnappingValue v);
 
+    /** Whether the current snapping moves times onto a grid of one fixed note value:
+        false when snapping is off, flagged or only snaps near bar lines. */
+    bool HasFixedSnapGrid();
+
     virtual double SnapIfCloseToBar (double seconds, double closeness);
     virtual bool IsShowingGrid() const;
     virtual void SetShowGrid (bool shouldShowGrid);

@@ -25,4 +25,9 @@ juce::File saveScreenshot (juce::Component& component, const juce::String& name,
 
 /** Writes an image painted by the test itself. */
 juce::File saveScreenshot (const juce::Image& image, const juce::String& name);
+
+/** Writes a snapshot of `component` to <build folder>/screenshots/<folder>/<name>.png,
+    for screenshots of several suites that belong together. */
+juce::File saveScreenshotIn (const juce::String& folder, juce::Component& component, const juce::String& name,
+                             float scale = 1.0f);
 } // namespace lyrax::test
