@@ -6,10 +6,14 @@
 #include <LyraxBinaryData.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace
 {
 constexpr int escapeKeyCode = 27;
+constexpr double numberBoxLeft = 3.0;   // a bar's number is drawn from this far right of its line
+constexpr double numberBoxRight = 30.0; // to this far
 constexpr float disabledAlpha = 128.0f / 255.0f;
 
 // The pointer over the selection band: a box with arrows to the left and right.
@@ -174,9 +178,34 @@ void BarTrack::paint (juce::Graphics& g)
     const auto bottom = static_cast<float> (h);
     const auto clip = g.getClipBounds();
 
+    // Zoomed far out, bars and beats crowd together. Bar numbers and bar lines then show
+    // for every k-th bar only (k a power of two, counted from bar 1, so that the choice
+    // stays put while the view pans), and beat ticks only while a pixel apart.
+    auto smallestBarGap = std::numeric_limits<double>::infinity();
+    auto smallestGap = std::numeric_limits<double>::infinity();
+    const auto pixelsPerSecond = w / visible.getLength();
+    for (size_t i = 1; i < m_beats.size(); ++i)
+        smallestGap = juce::jmin (smallestGap, (m_beats[i].time - m_beats[i - 1].time) * pixelsPerSecond);
+    const SongDataModel::BarInfo* previousBar = nullptr;
+    for (const auto& entry : m_beats)
+    {
+        if (entry.beat != 1)
+            continue;
+        if (previousBar != nullptr)
+            smallestBarGap = juce::jmin (smallestBarGap, (entry.time - previousBar->time) * pixelsPerSecond);
+        previousBar = &entry;
+    }
+    const auto numberStride = lyrax::TimeAxis::strideFor (smallestBarGap, numberBoxRight - numberBoxLeft);
+    const auto lineStride = lyrax::TimeAxis::strideFor (smallestBarGap, 1.0);
+    const auto showBeats = smallestGap >= 1.0;
+    auto shows = [] (std::int32_t bar, int stride) { return (static_cast<std::int64_t> (bar) - 1) % stride == 0; };
+
     g.setFont (juce::Font (14.0f));
     for (const auto& entry : m_beats)
     {
+        if (entry.beat != 1 && ! showBeats)
+            continue;
+
         const auto placed = lyrax::TimeAxis::xOfTime (entry.time, visible, w);
         if (! placed.has_value())
             continue;
@@ -186,16 +215,19 @@ void BarTrack::paint (juce::Graphics& g)
 
         if (entry.beat == 1)
         {
-            const auto textLeft = lyrax::TimeAxis::truncatedPixel (x + 3.0);
-            const auto textRight = lyrax::TimeAxis::truncatedPixel (x + 30.0);
-            if (textRight > clip.getX() && textLeft < clip.getRight())
+            const auto textLeft = lyrax::TimeAxis::truncatedPixel (x + numberBoxLeft);
+            const auto textRight = lyrax::TimeAxis::truncatedPixel (x + numberBoxRight);
+            if (shows (entry.bar, numberStride) && textRight > clip.getX() && textLeft < clip.getRight())
             {
                 g.setColour (textColour);
                 g.drawText (juce::String (entry.bar), textLeft, textTop, textRight - textLeft, textHeight,
                             juce::Justification::bottomLeft, false);
             }
-            g.setColour (barColour);
-            g.fillRect (juce::Rectangle<float> (lineX, barTop, 1.0f, juce::jmax (0.0f, bottom - barTop)));
+            if (shows (entry.bar, lineStride))
+            {
+                g.setColour (barColour);
+                g.fillRect (juce::Rectangle<float> (lineX, barTop, 1.0f, juce::jmax (0.0f, bottom - barTop)));
+            }
         }
         else
         {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -200,6 +201,20 @@ void EditorOverlayComponent::paintGrid (juce::Graphics& g, double x0)
     const auto beatColour = m_gridDrawer.getBeatColour();
     const auto subdivisionColour = m_gridDrawer.getSubdivisionColour();
 
+    // Bars less than a pixel apart get a line for every k-th bar only (k a power of two,
+    // counted from bar 1, so that the choice stays put while the view pans).
+    auto smallestBarGap = std::numeric_limits<double>::infinity();
+    const SongDataModel::BarInfo* lastBar = nullptr;
+    for (const auto& entry : m_beats)
+    {
+        if (entry.beat != 1)
+            continue;
+        if (lastBar != nullptr)
+            smallestBarGap = juce::jmin (smallestBarGap, (entry.time - lastBar->time) * rulerWidth / length);
+        lastBar = &entry;
+    }
+    const auto lineStride = static_cast<std::int64_t> (lyrax::TimeAxis::strideFor (smallestBarGap, 1.0));
+
     const SongDataModel::BarInfo* previous = nullptr;
     auto previousX = 0.0;
     for (const auto& entry : m_beats)
@@ -211,7 +226,7 @@ void EditorOverlayComponent::paintGrid (juce::Graphics& g, double x0)
         if (! std::isfinite (x))
             continue;
 
-        if (x >= clipLeft && x <= clipRight)
+        if (x >= clipLeft && x <= clipRight && (static_cast<std::int64_t> (entry.bar) - 1) % lineStride == 0)
             drawLine (x, barColour);
 
         if (previous != nullptr)

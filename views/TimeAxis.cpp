@@ -43,4 +43,17 @@ int roundedPixel (double x)
 {
     return std::isnan (x) ? 0 : static_cast<int> (std::lround (limited (x)));
 }
+
+int strideFor (double spacing, double minimum)
+{
+    if (spacing >= minimum)
+        return 1;
+    if (! (spacing > 0.0))
+        return largestStride;
+
+    auto stride = 1;
+    while (stride < largestStride && static_cast<double> (stride) * spacing < minimum)
+        stride *= 2;
+    return stride;
+}
 } // namespace lyrax::TimeAxis

@@ -32,4 +32,13 @@ int truncatedPixel (double x);
 
 /** `x` rounded to the nearest integer and limited to ±coordinateLimit; 0 for NaN. */
 int roundedPixel (double x);
+
+/** For a row of marks `spacing` pixels apart: the smallest power of two k for which
+    every k-th mark stands at least `minimum` pixels from the next one drawn. 1 when the
+    spacing reaches the minimum already (an infinite spacing included); largestStride
+    when the spacing is not positive or not a number. */
+int strideFor (double spacing, double minimum);
+
+/** The stride of marks too close to draw any: more than any timeline shows. */
+constexpr int largestStride = 1 << 30;
 } // namespace lyrax::TimeAxis

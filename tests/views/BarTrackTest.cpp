@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 using lyrax::test::at;
@@ -109,15 +111,41 @@ TEST_F (BarTrackTest, DrawsABarLineForEveryBarAndATickForEveryBeat)
     EXPECT_EQ (disabled.fillsIn (grid.withAlpha (128.0f / 255.0f)).size(), 9u);
 }
 
+TEST_F (BarTrackTest, CrowdedBarsKeepTheirLinesOnTheSameBarsWhileTheViewPans)
+{
+    BarTrack ruler (m.playHead, m.viewModel, m.song, true);
+    ruler.setSize (rulerWidth, rulerHeight);
+    const auto grid = ruler.findColour (LyraxColourIds::gridLineColourId);
+
+    // Bars of 2 s, 0.75 pixels apart: a line for every second bar, no beat ticks.
+    const auto length = 2.0 * rulerWidth / 0.75;
+    for (const auto start : { 0.0, 2.0, 5.0 })
+    {
+        m.show (start, length, 4000.0);
+        const auto record = lyrax::test::paintRecorded (ruler);
+        const auto lines = record.fillsIn (grid);
+        ASSERT_GT (lines.size(), 600u) << start;
+        for (const auto& line : { lines.front(), lines.back() })
+        {
+            const auto seconds = (static_cast<double> (line.area.getCentreX()) * length / rulerWidth) + start;
+            EXPECT_NEAR (std::fmod (seconds, 4.0), 0.0, 1.0e-3) << start; // bars 1, 3, 5...
+        }
+        EXPECT_TRUE (record.fillsIn (grid.brighter (0.4f)).empty()) << start;
+    }
+}
+
 TEST_F (BarTrackTest, ThousandsOfBarsInViewAndAnEmptyAxisPaintWithoutTrouble)
 {
     BarTrack ruler (m.playHead, m.viewModel, m.song, true);
     ruler.setSize (rulerWidth, rulerHeight);
 
-    m.song.setMetre (200.0, 7, 8); // two hours: 6857 bars
+    m.song.setMetre (200.0, 7, 8); // two hours: 6857 bars, 0.15 pixels apart
     m.show (0.0, 7200.0, 7200.0);
     const auto many = lyrax::test::paintRecorded (ruler);
-    EXPECT_GT (many.fillsIn (ruler.findColour (LyraxColourIds::gridLineColourId)).size(), 6800u);
+    const auto lines = many.fillsIn (ruler.findColour (LyraxColourIds::gridLineColourId));
+    EXPECT_EQ (lines.size(), 858u); // every eighth bar
+    EXPECT_NEAR (lines[1].area.getX() - lines[0].area.getX(), 8 * 1.05 * rulerWidth / 7200.0, 1.0e-3);
+    EXPECT_TRUE (many.fillsIn (ruler.findColour (LyraxColourIds::gridLineColourId).brighter (0.4f)).empty());
 
     m.viewModel.visibleRange = {}; // a total range of 0 as a fresh editor has it
     ruler.setSize (0, rulerHeight);
@@ -188,7 +216,7 @@ TEST_F (BarTrackXDisplay, ShiftCtrlOrLeftAndMiddleDragsPanTheView)
 
     for (const auto& mods : { shiftCtrl, leftAndMiddle })
     {
-        m.show (10.0, 16.0);
+        m.show (10.0, 16.0, 30.0);
         PeerInput input (ruler);
         input.press (at (500, lower), mods);
         input.dragTo (at (564, lower)); // one second to the right: the view shows earlier times
@@ -196,7 +224,9 @@ TEST_F (BarTrackXDisplay, ShiftCtrlOrLeftAndMiddleDragsPanTheView)
         EXPECT_EQ (m.viewModel.userInteractionCount, 1);
         input.dragTo (at (500 + 64 * 20, lower)); // never before 0
         EXPECT_EQ (m.viewModel.visibleRange, juce::Range<double> (0.0, 16.0));
-        input.release (at (500 + 64 * 20, lower));
+        input.dragTo (at (500 - 64 * 10, lower)); // never past the song's end
+        EXPECT_EQ (m.viewModel.visibleRange, juce::Range<double> (14.0, 30.0));
+        input.release (at (500 - 64 * 10, lower));
 
         EXPECT_TRUE (m.takeRequests().empty());
         EXPECT_EQ (m.viewModel.userInteractionCount, 0);

@@ -251,7 +251,7 @@ TEST_F (EditorOverlayTest, ThousandsOfBarsAndDegenerateSizesPaintWithoutTrouble)
     m.song.setMetre (200.0, 7, 8);
     m.song.SetSnapToNoteValue (0.25, false, "1/16");
     m.show (0.0, 7200.0, 7200.0);
-    EXPECT_GT (linesBetween (-1.0, width + 1.0).bar, 1000);
+    EXPECT_EQ (linesBetween (-1.0, width + 1.0).bar, 858); // bars 0.15 pixels apart: every eighth
 
     m.viewModel.visibleRange = {};
     lyrax::test::paintRecorded (overlay);

@@ -56,4 +56,27 @@ TEST (TimeAxis, PixelsAreWholeNumbersWithinTheLimit)
     EXPECT_EQ (axis::truncatedPixel (inf), static_cast<int> (axis::coordinateLimit));
     EXPECT_EQ (axis::roundedPixel (-inf), -static_cast<int> (axis::coordinateLimit));
 }
+
+TEST (TimeAxis, CrowdedMarksAreThinnedByPowersOfTwo)
+{
+    struct Case
+    {
+        double spacing;
+        int stride;
+    };
+    const Case cases[] = {
+        { 27.0, 1 },
+        { inf, 1 },
+        { 26.9, 2 },
+        { 13.5, 2 },
+        { 13.4, 4 },
+        { 0.1, 512 },
+        { 0.0, axis::largestStride },
+        { -3.0, axis::largestStride },
+        { nan, axis::largestStride },
+        { 1.0e-300, axis::largestStride },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (axis::strideFor (c.spacing, 27.0), c.stride) << c.spacing;
+}
 } // namespace
