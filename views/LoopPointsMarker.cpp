@@ -100,6 +100,8 @@ void LoopPointsMarker::mouseWheelMove (const juce::MouseEvent& event, const juce
 //==============================================================================
 void LoopPointsMarker::onMouseDown (BaseMarker&, const juce::MouseEvent& event)
 {
+    // While a handle is held the view does not follow the play head.
+    m_viewModel.beginUserInteraction();
     loopPointMouseDown (event);
 }
 
@@ -119,6 +121,7 @@ void LoopPointsMarker::onMouseDrag (BaseMarker& marker, const juce::MouseEvent& 
 
 void LoopPointsMarker::onMouseUp (BaseMarker& marker, const juce::MouseEvent& event)
 {
+    m_viewModel.endUserInteraction();
     if (event.mods.isLeftButtonDown())
         loopPointDragged (marker, event, ! event.mods.isShiftDown());
 }

@@ -74,6 +74,18 @@ void PlayheadMarker::paint (juce::Graphics& g)
     g.strokePath (m_shape, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
+void PlayheadMarker::mouseDown (const juce::MouseEvent&)
+{
+    // While the marker is held the view does not follow the play head.
+    if (isEnabled())
+        m_viewModel.beginUserInteraction();
+}
+
+void PlayheadMarker::mouseUp (const juce::MouseEvent&)
+{
+    m_viewModel.endUserInteraction();
+}
+
 void PlayheadMarker::mouseDrag (const juce::MouseEvent& event)
 {
     if (! isEnabled())

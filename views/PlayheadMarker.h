@@ -29,7 +29,9 @@ public:
 
     void resized() override;
     void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     const juce::Path& getShape() const noexcept { return m_shape; }
 

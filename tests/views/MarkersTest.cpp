@@ -145,6 +145,7 @@ TEST_F (MarkersXDisplay, DraggingThePlayheadMarkerMovesThePlayHeadFromItsPoint)
 {
     PeerInput input (ruler);
     input.press (at (129, 25)); // on the marker
+    EXPECT_EQ (m.viewModel.userInteractionCount, 1);
     input.dragTo (at (201, 25));
     // The point is half the marker's width right of the mouse: (201 + 8.5) / 64 s.
     EXPECT_EQ (m.takeRequests(), (Requests { "position 3.2734375" }));
@@ -152,6 +153,7 @@ TEST_F (MarkersXDisplay, DraggingThePlayheadMarkerMovesThePlayHeadFromItsPoint)
     input.dragTo (at (-100, 25));
     input.release (at (-100, 25));
     EXPECT_EQ (m.takeRequests(), (Requests { "position 0" })); // never before 0
+    EXPECT_EQ (m.viewModel.userInteractionCount, 0);
 }
 
 TEST_F (MarkersXDisplay, HandlesPushedAcrossStopAtTheOtherHandle)
@@ -175,9 +177,11 @@ TEST_F (MarkersXDisplay, HandlesPushedAcrossStopAtTheOtherHandle)
         loopOn ({ 2.0f, 4.0f });
         PeerInput input (ruler);
         input.press (at (c.pressX, 8));
+        EXPECT_EQ (m.viewModel.userInteractionCount, 1) << c.name;
         input.dragTo (at (c.dragX, 8));
         input.release (at (c.dragX, 8));
         EXPECT_EQ (m.playHead.loopRange.load(), c.loop) << c.name;
+        EXPECT_EQ (m.viewModel.userInteractionCount, 0) << c.name;
     }
 }
 
@@ -217,6 +221,7 @@ TEST_F (MarkersXDisplay, DoubleClickingAHandleSwitchesLoopingOff)
 
     EXPECT_EQ (m.takeRequests(), (Requests { "cycle off" }));
     EXPECT_FALSE (ruler.getLoopPointsMarker().isVisible()); // the strip hides at once
+    EXPECT_EQ (m.viewModel.userInteractionCount, 0);
     EXPECT_EQ (m.playHead.loopRange.load(), juce::Range<float> (2.0f, 4.0f));
 }
 
