@@ -7,7 +7,6 @@ namespace DrumMidi
 {
 namespace
 {
-    const char* const tooLargeMessage = "The mapping file is larger than 1 MiB.";
     const char* const tooDeepMessage = "The mapping file is nested deeper than 32 levels.";
     const char* const numberTooLargeMessage = "The mapping file holds a number too large to read.";
     const char* const lonelyMinusMessage = "The mapping file holds a '-' that begins no number.";

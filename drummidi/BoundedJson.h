@@ -18,6 +18,9 @@ public:
     /** Largest accepted JSON text, in bytes. */
     static constexpr juce::int64 maxBytes = 1 << 20;
 
+    /** The failure text of a text or file over maxBytes. */
+    static constexpr const char* tooLargeMessage = "The mapping file is larger than 1 MiB.";
+
     /** Deepest accepted nesting of objects and arrays. */
     static constexpr int maxDepth = 32;
 

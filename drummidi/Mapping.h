@@ -12,6 +12,12 @@ inline constexpr int kNumDrumClasses = 9;
     low tom, mid tom, high tom, crash, ride): the notes of a new mapping record. */
 inline constexpr std::array<int, kNumDrumClasses> kCanonicalNotes { 36, 38, 42, 46, 43, 47, 50, 49, 51 };
 
+/** The key of each drum class in class order: the names of the notes in a preset file and
+    the suffixes of the mapping dialog's note inputs. */
+inline constexpr std::array<const char*, kNumDrumClasses> kClassKeys { "kick", "snare", "closed_hi_hat",
+                                                                       "open_hi_hat", "low_tom", "mid_tom",
+                                                                       "high_tom", "crash", "ride" };
+
 /** Which MIDI note each drum class becomes when hits are written as MIDI.
 
     A plain value, copied freely: the store, the mapping dialog and the export each keep

@@ -14,10 +14,6 @@ namespace DrumMidi
 {
 namespace
 {
-    // The keys of the nine drum classes in a preset's "notes", in class order.
-    const std::array<const char*, kNumDrumClasses> classKeys { "kick", "snare", "closed_hi_hat", "open_hi_hat",
-                                                               "low_tom", "mid_tom", "high_tom", "crash", "ride" };
-
     const juce::String userIdPrefix ("user.");
 
     // A preset name becomes at most this many characters of its file name...
@@ -112,7 +108,7 @@ juce::var MappingStore::encodePreset (const Mapping& mapping)
 
     auto* notes = new juce::DynamicObject();
     for (int drumClass = 0; drumClass < kNumDrumClasses; ++drumClass)
-        notes->setProperty (classKeys[(size_t) drumClass], mapping.notes[(size_t) drumClass]);
+        notes->setProperty (kClassKeys[(size_t) drumClass], mapping.notes[(size_t) drumClass]);
 
     preset->setProperty ("notes", juce::var (notes));
     return juce::var (preset);
@@ -146,7 +142,7 @@ juce::Result MappingStore::decodePreset (const juce::var& preset, Mapping& mappi
 
     for (int drumClass = 0; drumClass < kNumDrumClasses; ++drumClass)
     {
-        const auto* key = classKeys[(size_t) drumClass];
+        const auto* key = kClassKeys[(size_t) drumClass];
         const auto note = notes->getProperty (key);
 
         if (! notes->hasProperty (key) || ! isIntegerInRange (note, 0, 127))

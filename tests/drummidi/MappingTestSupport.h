@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -61,4 +62,75 @@ private:
 
 /** The lines that begin with `prefix`. */
 juce::StringArray linesStartingWith (const juce::StringArray& lines, const juce::String& prefix);
+/** A second process on a preset folder. */
+inline constexpr const char* roleVariable = "LYRAX_DRUMMIDI_CHILD_ROLE";
+inline constexpr const char* folderVariable = "LYRAX_DRUMMIDI_CHILD_FOLDER";
+
+// The child gives up waiting after this long, so that it never outlives a failed parent.
+inline constexpr int childPatienceMilliseconds = 30000;
+
+inline juce::File releaseFileFor (const juce::File& folder)
+{
+    return folder.getSiblingFile ("release-child");
+}
+
+// The test program again, running only the helper test DrumMidiChildProcess.ActsOnTheSharedFolder
+// (tests/drummidi/TwoProcessTest.cpp) in the given role: "hold-lock", "save" or "delete-all".
+class ChildStore
+{
+public:
+    ChildStore (const juce::String& role, const juce::File& folder)
+    {
+        setenv (roleVariable, role.toRawUTF8(), 1);
+        setenv (folderVariable, folder.getFullPathName().toRawUTF8(), 1);
+        const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        started = process.start (juce::StringArray { program.getFullPathName(),
+                                                     "--gtest_filter=DrumMidiChildProcess.ActsOnTheSharedFolder" },
+                                 juce::ChildProcess::wantStdOut);
+        unsetenv (roleVariable);
+        unsetenv (folderVariable);
+    }
+
+    ~ChildStore()
+    {
+        if (process.isRunning())
+            process.kill();
+    }
+
+    // Reads the child's output up to the first line beginning with `marker`; returns
+    // that line, or an empty string when the output ended first.
+    juce::String readLineStartingWith (const juce::String& marker)
+    {
+        juce::MemoryOutputStream line;
+        char c = 0;
+        while (process.readProcessOutput (&c, 1) == 1)
+        {
+            if (c != '\n')
+            {
+                line.writeByte (c);
+                continue;
+            }
+
+            const auto text = line.toString().trimEnd();
+            output << text << "\n";
+            if (text.startsWith (marker))
+                return text;
+            line.reset();
+        }
+        return {};
+    }
+
+    // Waits for the child to end; true when its helper test passed.
+    bool finishedWell()
+    {
+        output << process.readAllProcessOutput();
+        return process.waitForProcessToFinish (childPatienceMilliseconds) && process.getExitCode() == 0;
+    }
+
+    bool started = false;
+    juce::String output;
+
+private:
+    juce::ChildProcess process;
+};
 } // namespace DrumMidi::test

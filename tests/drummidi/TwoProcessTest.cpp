@@ -15,78 +15,11 @@
 
 namespace DrumMidi
 {
-namespace
-{
-    const char* const roleVariable = "LYRAX_DRUMMIDI_CHILD_ROLE";
-    const char* const folderVariable = "LYRAX_DRUMMIDI_CHILD_FOLDER";
-
-    // The child gives up waiting after this long, so that it never outlives a failed parent.
-    constexpr int childPatienceMilliseconds = 30000;
-
-    juce::File releaseFileFor (const juce::File& folder)
-    {
-        return folder.getSiblingFile ("release-child");
-    }
-
-    // The test program again, running only the helper test in the given role.
-    class ChildStore
-    {
-    public:
-        ChildStore (const juce::String& role, const juce::File& folder)
-        {
-            setenv (roleVariable, role.toRawUTF8(), 1);
-            setenv (folderVariable, folder.getFullPathName().toRawUTF8(), 1);
-            const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-            started = process.start (juce::StringArray { program.getFullPathName(),
-                                                         "--gtest_filter=DrumMidiChildProcess.ActsOnTheSharedFolder" },
-                                     juce::ChildProcess::wantStdOut);
-            unsetenv (roleVariable);
-            unsetenv (folderVariable);
-        }
-
-        ~ChildStore()
-        {
-            if (process.isRunning())
-                process.kill();
-        }
-
-        // Reads the child's output up to the first line beginning with `marker`; returns
-        // that line, or an empty string when the output ended first.
-        juce::String readLineStartingWith (const juce::String& marker)
-        {
-            juce::MemoryOutputStream line;
-            char c = 0;
-            while (process.readProcessOutput (&c, 1) == 1)
-            {
-                if (c != '\n')
-                {
-                    line.writeByte (c);
-                    continue;
-                }
-
-                const auto text = line.toString().trimEnd();
-                output << text << "\n";
-                if (text.startsWith (marker))
-                    return text;
-                line.reset();
-            }
-            return {};
-        }
-
-        // Waits for the child to end; true when its helper test passed.
-        bool finishedWell()
-        {
-            output << process.readAllProcessOutput();
-            return process.waitForProcessToFinish (childPatienceMilliseconds) && process.getExitCode() == 0;
-        }
-
-        bool started = false;
-        juce::String output;
-
-    private:
-        juce::ChildProcess process;
-    };
-} // namespace
+using test::childPatienceMilliseconds;
+using test::ChildStore;
+using test::folderVariable;
+using test::releaseFileFor;
+using test::roleVariable;
 
 TEST (DrumMidiChildProcess, ActsOnTheSharedFolder)
 {
@@ -121,6 +54,16 @@ TEST (DrumMidiChildProcess, ActsOnTheSharedFolder)
         const auto result = store.SaveUserPreset (copy, savedId, nullptr, nullptr, false);
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
         std::cout << "SAVED " << savedId << std::endl;
+    }
+    else if (role == "delete-all")
+    {
+        const auto result = store.transact ([] (MappingStore::State& presets) {
+            presets.mappings.clear();
+            return juce::Result::ok();
+        },
+                                            nullptr);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        std::cout << "DELETED" << std::endl;
     }
     else
     {
