@@ -492,3 +492,22 @@ TEST_F (MappingDialogTest, DestroyingTheDialogWithAQuestionOpenClosesIt)
     EXPECT_TRUE (pumpUntil ([&alert] { return alert == nullptr; }));
 }
 } // namespace DrumMidi
+
+namespace DrumMidi
+{
+TEST_F (MappingDialogTest, LongAndNonAsciiNamesAreShownWhole)
+{
+    const auto unicode = juce::String (juce::CharPointer_UTF8 ("Schlagzeug \xc3\x9c \xe9\xbc\x93"));
+    const auto id = addPreset (unicode.toStdString());
+    const auto longName = juce::String::repeatedString ("Very long kit name ", 8).trim();
+    addPreset (longName.toStdString());
+    storeSelection (id);
+    open();
+
+    auto& box = part<juce::ComboBox> ("mappingPresets");
+    EXPECT_EQ (box.getText(), unicode);
+    EXPECT_EQ (box.getItemText (box.getNumItems() - 2), unicode);
+    EXPECT_EQ (box.getItemText (box.getNumItems() - 1), longName);
+    lyrax::test::saveScreenshot (editor(), "non_ascii_name");
+}
+} // namespace DrumMidi
