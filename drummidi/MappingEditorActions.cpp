@@ -144,10 +144,18 @@ void MappingEditorComponent::importChosenFile (const juce::File& file)
         }
         else
         {
-            const auto text = input.readEntireStreamAsString();
+            // At most one byte past the limit, so that a file that grew since the size was
+            // read is still refused rather than read whole.
+            juce::MemoryBlock data;
+            input.readIntoMemoryBlock (data, (ssize_t) BoundedJson::maxBytes + 1);
+            const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
             if (input.getStatus().failed())
             {
                 error = input.getStatus().getErrorMessage();
+            }
+            else if ((juce::int64) data.getSize() > BoundedJson::maxBytes)
+            {
+                error = BoundedJson::tooLargeMessage;
             }
             else
             {
