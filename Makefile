@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: test demo bootstrap configure build bench model clean format fuzz tsan
+.PHONY: test demo bootstrap configure build bench model clean format fuzz tsan sanitize
 
 test: build
 	cd $(BUILD) && xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --timeout 900 -j $(JOBS)
@@ -41,17 +41,21 @@ FUZZ_PARALLEL ?= 1
 fuzz:
 	FUZZ_JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash scripts/fuzz
 
-# The test programs of TSAN_SUITES under ThreadSanitizer, in a build folder of their own
-# (on demand: a full build of its own, and slow).
-TSAN_SUITES ?= ara
+# The suites whose threads race each other, built with ThreadSanitizer (make tsan) or with
+# AddressSanitizer and UndefinedBehaviorSanitizer (make sanitize), each in a build folder
+# of its own. SANITIZE_SUITES names the test folders to build and run.
+SANITIZE_SUITES ?= ara playback
+SANITIZE_RUN = xvfb-run -a -s "-screen 0 1600x1000x24" sh -c 'for s in $(SANITIZE_SUITES); do $(1)/tests/lyrax_$${s}_tests || exit 1; done'
+
 tsan: bootstrap
-	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
-	cmake --build $(BUILD)-tsan -j $(JOBS) $(foreach suite,$(TSAN_SUITES),--target lyrax_$(suite)_tests)
-	for suite in $(TSAN_SUITES); do \
-		TSAN_OPTIONS="halt_on_error=1" xvfb-run -a -s "-screen 0 1600x1000x24" \
-			$(BUILD)-tsan/tests/lyrax_$${suite}_tests || exit 1; \
-	done
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLYRAX_SANITIZE=thread -DLYRAX_BUILD_BENCH=OFF
+	cmake --build build-tsan -j $(JOBS) --target $(SANITIZE_SUITES:%=lyrax_%_tests)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(call SANITIZE_RUN,build-tsan)
+
+sanitize: bootstrap
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLYRAX_SANITIZE=address,undefined -DLYRAX_BUILD_BENCH=OFF
+	cmake --build build-asan -j $(JOBS) --target $(SANITIZE_SUITES:%=lyrax_%_tests)
+	ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" $(call SANITIZE_RUN,build-asan)
 
 clean:
 	rm -rf $(BUILD)
