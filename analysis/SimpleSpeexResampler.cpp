@@ -1,7 +1,5 @@
 #include "analysis/SimpleSpeexResampler.h"
 
-#include <speex/speex_resampler.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,19 +9,11 @@ SimpleSpeexResampler::SimpleSpeexResampler (double inRate, double outRate)
     : inputRate (inRate),
       outputRate (outRate)
 {
-    const auto in = static_cast<spx_uint32_t> (inputRate);
-    const auto out = static_cast<spx_uint32_t> (outputRate);
-    int error = RESAMPLER_ERR_SUCCESS;
-
-    // A rate below 1 Hz gives no resampler (speexdsp refuses a rate of 0); process() then
-    // leaves its output silent.
-    state = speex_resampler_init_frac (1, in, out, in, out, kQuality, &error);
-}
-
-SimpleSpeexResampler::~SimpleSpeexResampler()
-{
-    if (state != nullptr)
-        speex_resampler_destroy (state);
+    // A rate below 1 Hz gives no resampler (as speexdsp refuses a rate of 0); process()
+    // then leaves its output silent.
+    if (inputRate >= 1.0 && outputRate >= 1.0 && inputRate < 4294967296.0 && outputRate < 4294967296.0)
+        state = std::make_unique<lyrax::SincResampler> (1, static_cast<std::uint32_t> (inputRate),
+                                                        static_cast<std::uint32_t> (outputRate));
 }
 
 size_t SimpleSpeexResampler::getOutputLength (size_t inputLength) const
@@ -46,11 +36,11 @@ void SimpleSpeexResampler::process (const float* input, size_t inputLength, std:
     if (state == nullptr)
         return;
 
-    // speexdsp counts in 32 bits; anything beyond stays 0, as anything the call leaves.
-    constexpr size_t largestCount = std::numeric_limits<spx_uint32_t>::max();
-    auto inCount = static_cast<spx_uint32_t> (std::min (inputLength, largestCount));
-    auto outCount = static_cast<spx_uint32_t> (std::min (outputLength, largestCount));
-    speex_resampler_process_float (state, 0, input, &inCount, output.data(), &outCount);
+    // The resampler counts in 32 bits; anything beyond stays 0, as anything the call leaves.
+    constexpr size_t largestCount = std::numeric_limits<std::uint32_t>::max();
+    auto inCount = static_cast<std::uint32_t> (std::min (inputLength, largestCount));
+    auto outCount = static_cast<std::uint32_t> (std::min (outputLength, largestCount));
+    state->process (0, input, inCount, output.data(), outCount);
 }
 
 size_t SimpleSpeexResampler::processNext (const float* input, size_t inputLength, float* output, size_t outputRoom)

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "analysis/SincResampler.h"
+
 #include <cstddef>
+#include <memory>
 #include <vector>
 
-struct SpeexResamplerState_;
-
 /** Converts one whole mono signal from one sample rate to another in a single call of
-    the speexdsp resampler (quality 4, the rates truncated to integers).
+    the system's resampler core (lyrax::SincResampler, set up as speexdsp's quality 4;
+    the rates truncated to integers).
 
     The output lags the input by the resampler's input latency (half its filter length):
     no leading zeros are skipped. Used on one analysis thread at a time.
@@ -18,7 +20,6 @@ public:
 
     /** `inputRate` and `outputRate` in Hz; their integer parts set up the resampler. */
     SimpleSpeexResampler (double inputRate, double outputRate);
-    ~SimpleSpeexResampler();
 
     SimpleSpeexResampler (const SimpleSpeexResampler&) = delete;
     SimpleSpeexResampler& operator= (const SimpleSpeexResampler&) = delete;
@@ -42,5 +43,5 @@ public:
 
 private:
     double inputRate, outputRate;
-    SpeexResamplerState_* state = nullptr;
+    std::unique_ptr<lyrax::SincResampler> state;
 };

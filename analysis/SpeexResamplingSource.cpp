@@ -1,7 +1,5 @@
 #include "analysis/SpeexResamplingSource.h"
 
-#include <speex/speex_resampler.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,20 +25,20 @@ SpeexResamplingSource::SpeexResamplingSource (juce::AudioSource* inputSource, bo
 {
     jassert (input != nullptr && numChannels > 0);
 
-    const auto in = static_cast<spx_uint32_t> (sourceRate);
-    const auto out = static_cast<spx_uint32_t> (targetRate);
-    int error = RESAMPLER_ERR_SUCCESS;
-    resampler = speex_resampler_init_frac (static_cast<spx_uint32_t> (numChannels), in, out, in, out, kQuality, &error);
-    jassert (resampler != nullptr);
+    // Rates below 1 Hz (or not numbers) give no resampler, as speexdsp refuses them.
+    if (sourceRate >= 1.0 && targetRate >= 1.0 && sourceRate < 4294967296.0 && targetRate < 4294967296.0 && numChannels > 0)
+    {
+        resampler = std::make_unique<lyrax::SincResampler> (numChannels, static_cast<std::uint32_t> (sourceRate),
+                                                            static_cast<std::uint32_t> (targetRate));
+        resampler->skipZeros();
+    }
 
-    if (resampler != nullptr)
-        speex_resampler_skip_zeros (resampler);
+    jassert (resampler != nullptr);
 }
 
 SpeexResamplingSource::~SpeexResamplingSource()
 {
-    if (resampler != nullptr)
-        speex_resampler_destroy (resampler);
+    resampler.reset();
 
     if (ownsInput)
         delete input;
@@ -48,7 +46,7 @@ SpeexResamplingSource::~SpeexResamplingSource()
 
 int SpeexResamplingSource::getInputLatency() const
 {
-    return resampler != nullptr ? speex_resampler_get_input_latency (resampler) : 0;
+    return resampler != nullptr ? resampler->getInputLatency() : 0;
 }
 
 void SpeexResamplingSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
@@ -67,11 +65,7 @@ void SpeexResamplingSource::releaseResources()
 {
     input->releaseResources();
     inputBuffer.setSize (numChannels, 0);
-
-    if (resampler != nullptr)
-        speex_resampler_destroy (resampler);
-
-    resampler = nullptr;
+    resampler.reset();
 }
 
 void SpeexResamplingSource::growBuffer (int neededSamples)
@@ -116,15 +110,14 @@ void SpeexResamplingSource::getNextAudioBlock (const juce::AudioSourceChannelInf
             bufferedSamples = wanted;
         }
 
-        spx_uint32_t consumed = 0, written = 0;
+        std::uint32_t consumed = 0, written = 0;
 
         for (int channel = 0; channel < outputChannels; ++channel)
         {
-            consumed = static_cast<spx_uint32_t> (bufferedSamples);
-            written = static_cast<spx_uint32_t> (numSamples - produced);
-            speex_resampler_process_float (resampler, static_cast<spx_uint32_t> (channel),
-                                           inputBuffer.getReadPointer (channel), &consumed,
-                                           info.buffer->getWritePointer (channel, info.startSample + produced), &written);
+            consumed = static_cast<std::uint32_t> (bufferedSamples);
+            written = static_cast<std::uint32_t> (numSamples - produced);
+            resampler->process (channel, inputBuffer.getReadPointer (channel), consumed,
+                                info.buffer->getWritePointer (channel, info.startSample + produced), written);
         }
 
         bufferedSamples -= static_cast<int> (consumed);
@@ -142,9 +135,9 @@ void SpeexResamplingSource::getNextAudioBlock (const juce::AudioSourceChannelInf
 
 void SpeexResamplingSource::Reset()
 {
-    // speex_resampler_reset_mem clears every channel's positions, phases and filter memory.
+    // Clears every channel's positions, phases and filter memory.
     if (resampler != nullptr)
-        speex_resampler_reset_mem (resampler);
+        resampler->reset();
 
     if (! inputBuffer.hasBeenCleared())
         inputBuffer.clear();

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "analysis/SincResampler.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-struct SpeexResamplerState_;
+#include <memory>
 
 /** A juce::AudioSource that resamples another source as a stream, block by block, with
-    the speexdsp resampler (quality 4, the rates truncated to integers). The first output
-    sample lines up with the first input sample: the filter's leading zeros are skipped
-    once, at construction.
+    the system's resampler core (lyrax::SincResampler, set up as speexdsp's quality 4;
+    the rates truncated to integers). The first output sample lines up with the first
+    input sample: the filter's leading zeros are skipped once, at construction.
 
     Input samples that a block did not consume stay buffered for the next block. The
     buffer is sized by prepareToPlay so that blocks of the announced size never allocate.
@@ -49,12 +51,26 @@ public:
     /** Input samples buffered and not yet consumed. */
     int getBufferedSamples() const noexcept { return bufferedSamples; }
 
+    //==============================================================================
+    // The state the playback adaptor positions and refreshes between blocks.
+
+    /** The resampler with its per-channel positions, phases and filter memory; null
+        after releaseResources or for a rate below 1 Hz. */
+    lyrax::SincResampler* getResampler() noexcept { return resampler.get(); }
+
+    /** Input read from the source and not yet consumed: the first getBufferedSamples()
+        frames of each channel. Its length is the most input one pass asks for. */
+    juce::AudioBuffer<float>& getInputBuffer() noexcept { return inputBuffer; }
+    int getInputCapacity() const noexcept { return inputBuffer.getNumSamples(); }
+
+    juce::AudioSource* getInput() const noexcept { return input; }
+
 private:
     int getInputLatency() const;
     void growBuffer (int neededSamples);
 
     juce::AudioBuffer<float> inputBuffer;
-    SpeexResamplerState_* resampler = nullptr;
+    std::unique_ptr<lyrax::SincResampler> resampler;
     juce::AudioSource* input;
     double ratio;
     int numChannels;

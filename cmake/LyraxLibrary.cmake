@@ -60,7 +60,6 @@ target_link_libraries(lyrax
         lyrax_juce
         lyrax_resources
         lyrax::onnxruntime
-        PkgConfig::SPEEXDSP
         PkgConfig::FFTW3F
         fftw3f_threads
         Threads::Threads)
