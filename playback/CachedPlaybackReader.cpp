@@ -45,7 +45,8 @@ bool CachedPlaybackReader::readThrough (const PlaybackSampleCache::ReadScope& sc
                                         int numDestChannels,
                                         int destStart,
                                         juce::int64 sourceStart,
-                                        int numSamples) const noexcept
+                                        int numSamples,
+                                        int firstSourceChannel) const noexcept
 {
     const auto& snapshot = *scope.snapshot;
     bool usable = snapshot.sampleRate == sampleRate && snapshot.numChannels == static_cast<int> (numChannels);
@@ -68,7 +69,7 @@ bool CachedPlaybackReader::readThrough (const PlaybackSampleCache::ReadScope& sc
         return false;
     }
 
-    return scope.copy (dest, numDestChannels, destStart, sourceStart, numSamples, 0);
+    return scope.copy (dest, numDestChannels, destStart, sourceStart, numSamples, firstSourceChannel);
 }
 
 bool CachedPlaybackReader::readSamples (int* const* destChannels,

@@ -46,6 +46,9 @@ public:
         reading it starts the record afresh. */
     bool takeAllReadsComplete() noexcept { return std::exchange (allReadsComplete, true); }
 
+    /** Adds the outcome of a read made through the held scope elsewhere to the record. */
+    void noteHeldRead (bool complete) noexcept { allReadsComplete = allReadsComplete && complete; }
+
     void setRequireResidentPages (bool shouldRequire) noexcept { requireResidentPages = shouldRequire; }
     bool requiresResidentPages() const noexcept { return requireResidentPages; }
 
@@ -53,13 +56,15 @@ public:
 
     /** Reads through a pinned scope with this reader's rules: zeros and false when the
         snapshot's rate or channel count differ from the reader's, or, in strict mode,
-        when its length differs or a page is missing or stale. */
+        when its length differs or a page is missing or stale. Destination channel i
+        receives source channel firstSourceChannel + i. */
     bool readThrough (const PlaybackSampleCache::ReadScope& scope,
                       float* const* dest,
                       int numDestChannels,
                       int destStart,
                       juce::int64 sourceStart,
-                      int numSamples) const noexcept;
+                      int numSamples,
+                      int firstSourceChannel = 0) const noexcept;
 
 private:
     PlaybackSampleCache* cache;
