@@ -78,18 +78,28 @@ void LyraxDocumentController::didEndEditing (arakit::Document* document)
     applyRestoredState();
 
     if (document != nullptr)
+    {
         for (auto* source : document->getAudioSources())
-            static_cast<LyraxAraAudioSource*> (source)->ensureAudioToMidiReader();
+        {
+            auto* ours = static_cast<LyraxAraAudioSource*> (source);
+            ours->ensureAudioToMidiReader();
+            ours->stagePlaybackCache();
+        }
+    }
 
     // The playback renderers are brought up to date here, once they exist.
 
     processingLock.exitWrite();
 
-    // Each source's cache loader starts here too, before its waveform, once the playback
-    // caches exist.
+    // Loading starts only now, so that no worker waits for the lock the cycle held.
     if (document != nullptr)
+    {
         for (auto* source : document->getAudioSources())
+        {
+            static_cast<LyraxAraAudioSource*> (source)->cacheLoader.start();
             waveformCache.prepareSource (source);
+        }
+    }
 
     // Sources whose access returned during the cycle can be read again.
     for (auto& task : runningAudioToMidiTasks)

@@ -412,6 +412,12 @@ protected:
     void didDeactivateAudioSourceForUndoHistory (arakit::AudioSource* source, bool deactivate) override;
     void willDestroyAudioSource (arakit::AudioSource* source) override;
 
+    // Audio modifications: which regions a source's playback cache must hold
+    void didAddPlaybackRegionToAudioModification (arakit::AudioModification* modification, arakit::PlaybackRegion* region) override;
+    void willRemovePlaybackRegionFromAudioModification (arakit::AudioModification* modification,
+                                                        arakit::PlaybackRegion* region) override;
+    void didDeactivateAudioModificationForUndoHistory (arakit::AudioModification* modification, bool deactivate) override;
+
     // Content for the host: notes of the playback regions, nothing of the audio sources
     bool doIsAudioSourceContentAvailable (const arakit::AudioSource* source, arakit::ContentType type) override;
     arakit::ContentGrade doGetAudioSourceContentGrade (const arakit::AudioSource* source, arakit::ContentType type) override;

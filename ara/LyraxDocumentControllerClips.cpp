@@ -3,6 +3,8 @@
 
 #include "ara/LyraxDocumentController.h"
 
+#include "playback/LyraxAraAudioSource.h"
+
 #include "analysis/SpectrogramGaborator.h"
 #include "ara/TrackName.h"
 #include "platform/arakit/AudioModification.h"
@@ -93,8 +95,9 @@ void LyraxDocumentController::willUpdatePlaybackRegionProperties (arakit::Playba
     if (region == nullptr)
         return;
 
-    // A changed window inside the audio marks the source's playback cache stale here,
-    // once the playback sources exist.
+    // Whatever changed, the source's playback cache is staged again after the cycle (an
+    // unchanged layout costs nothing).
+    static_cast<LyraxAraAudioSource&> (region->getAudioModification().getAudioSource()).playbackCacheStale = true;
 
     if (newProperties.includesColour && newProperties.colour != region->getColour())
     {

@@ -1,9 +1,12 @@
 // The host's changes of an audio source: its properties and content, its sample access,
-// its deactivation for the undo history and its destruction. The analysis tasks and the
-// source's readers follow, and the processing lock is held around a change of access.
+// its deactivation for the undo history and its destruction. The analysis tasks, the
+// source's readers and its playback cache follow, and the processing lock is held around
+// a change of access. Also the audio modifications' changes that alter which regions a
+// source's playback cache must hold.
 
 #include "ara/LyraxDocumentController.h"
 
+#include "platform/arakit/AudioModification.h"
 #include "playback/LyraxAraAudioSource.h"
 
 #include <algorithm>
@@ -13,6 +16,12 @@ namespace
 LyraxAraAudioSource* lyraxSource (arakit::AudioSource* source)
 {
     return static_cast<LyraxAraAudioSource*> (source);
+}
+
+void markPlaybackCacheStale (arakit::AudioModification* modification)
+{
+    if (modification != nullptr)
+        lyraxSource (&modification->getAudioSource())->playbackCacheStale = true;
 }
 } // namespace
 
@@ -26,7 +35,7 @@ void LyraxDocumentController::willUpdateAudioSourceProperties (arakit::AudioSour
         && newProperties.channelCount == source->getChannelCount())
         return;
 
-    // The playback cache is marked stale here first, once the playback caches exist.
+    lyraxSource (source)->invalidatePlaybackSamples();
     updateAudioSourceAfterContentOrAlgorithmChanged (source);
 }
 
@@ -35,8 +44,9 @@ void LyraxDocumentController::doUpdateAudioSourceContent (arakit::AudioSource* s
     if (source == nullptr || (! scopes.affectSamples() && ! scopes.affectNotes()))
         return;
 
-    // When the samples changed, the playback cache is marked stale here first, once the
-    // playback caches exist.
+    auto* ours = lyraxSource (source);
+    if (scopes.affectSamples())
+        ours->invalidatePlaybackSamples();
 
     juce::Logger::writeToLog (juce::String ("Host updated audio source content (samples: ")
                               + (scopes.affectSamples() ? "yes" : "no") + ", notes: " + (scopes.affectNotes() ? "yes" : "no")
@@ -44,8 +54,29 @@ void LyraxDocumentController::doUpdateAudioSourceContent (arakit::AudioSource* s
 
     updateAudioSourceAfterContentOrAlgorithmChanged (source);
 
-    // Outside an editing cycle the changed samples are staged and loaded into the
-    // playback cache here, once the playback caches exist.
+    // Inside an editing cycle its end stages and starts the cache.
+    if (scopes.affectSamples() && ! isHostEditingDocument())
+    {
+        ours->stagePlaybackCache();
+        ours->cacheLoader.start();
+    }
+}
+
+void LyraxDocumentController::didAddPlaybackRegionToAudioModification (arakit::AudioModification* modification,
+                                                                       arakit::PlaybackRegion*)
+{
+    markPlaybackCacheStale (modification);
+}
+
+void LyraxDocumentController::willRemovePlaybackRegionFromAudioModification (arakit::AudioModification* modification,
+                                                                             arakit::PlaybackRegion*)
+{
+    markPlaybackCacheStale (modification);
+}
+
+void LyraxDocumentController::didDeactivateAudioModificationForUndoHistory (arakit::AudioModification* modification, bool)
+{
+    markPlaybackCacheStale (modification);
 }
 
 void LyraxDocumentController::willEnableAudioSourceSamplesAccess (arakit::AudioSource* source, bool enable)
@@ -67,8 +98,8 @@ void LyraxDocumentController::willEnableAudioSourceSamplesAccess (arakit::AudioS
             task.condition.wait (lock, [&] { return task.sourceBeingRead != ours; });
         }
 
-        // The playback cache loader stops here first, once the playback caches exist.
-
+        // No preparation worker may read through the playback reader any more.
+        ours->stopPlaybackCache();
         ours->destroyReaders();
 
         if (cancelSpectrogramTasksWithAudioSource (source))
@@ -87,11 +118,13 @@ void LyraxDocumentController::didEnableAudioSourceSamplesAccess (arakit::AudioSo
         auto* ours = lyraxSource (source);
         ours->ensureAudioToMidiReader();
 
-        // Outside an editing cycle the source's playback cache is staged here first,
-        // once the playback caches exist; inside one, the end of the cycle resumes the
-        // reads.
+        // Outside an editing cycle the source's playback cache is staged now; inside one,
+        // the end of the cycle stages it and resumes the reads.
         if (! isHostEditingDocument())
+        {
+            ours->stagePlaybackCache();
             resumeRunningTaskReadsOf (ours);
+        }
 
         if (sourcesWithCancelledSpectrograms.erase (source) > 0)
             scheduleSpectrogramsOf (source);
@@ -104,7 +137,9 @@ void LyraxDocumentController::didEnableAudioSourceSamplesAccess (arakit::AudioSo
 
     if (enable)
     {
-        // The source's cache loader starts here first, once the playback caches exist.
+        if (source != nullptr)
+            lyraxSource (source)->cacheLoader.start();
+
         startNextAudioToMidiTask();
         startNextSpectrogramTask();
     }
@@ -132,8 +167,11 @@ void LyraxDocumentController::didDeactivateAudioSourceForUndoHistory (arakit::Au
     if (! deactivate)
     {
         ours->ensureAudioToMidiReader();
-        // Outside an editing cycle the playback cache is staged and loaded here once the
-        // playback caches exist.
+        if (! isHostEditingDocument())
+        {
+            ours->stagePlaybackCache();
+            ours->cacheLoader.start();
+        }
         return;
     }
 
@@ -141,11 +179,14 @@ void LyraxDocumentController::didDeactivateAudioSourceForUndoHistory (arakit::Au
     cancelRunningAudioToMidiTasksWithAudioSource (source, nullptr);
     removeQueuedAudioToMidiTasksWithAudioSource (source, nullptr);
 
-    // The cache loader stops here first, once the playback caches exist.
+    ours->stopPlaybackCache();
     ours->destroyReaders();
     cancelSpectrogramTasksWithAudioSource (source);
 
-    // The playback cache is emptied here once the playback caches exist.
+    // The loader is stopped once more after the spectrogram tasks; an inactive source
+    // keeps no samples in memory.
+    ours->stopPlaybackCache();
+    ours->playbackCache.empty();
 }
 
 void LyraxDocumentController::willDestroyAudioSource (arakit::AudioSource* source)
@@ -157,7 +198,7 @@ void LyraxDocumentController::willDestroyAudioSource (arakit::AudioSource* sourc
     cancelRunningAudioToMidiTasksWithAudioSource (source, nullptr);
     removeQueuedAudioToMidiTasksWithAudioSource (source, nullptr);
 
-    // The cache loader stops here first, once the playback caches exist.
+    lyraxSource (source)->stopPlaybackCache();
     lyraxSource (source)->destroyReaders();
     cancelSpectrogramTasksWithAudioSource (source);
 }

@@ -24,6 +24,8 @@ namespace
                 a = addAudio ("A", impulses (2, 882000, hitPositions));
                 region = addRegion (a, drums, 0.0, 20.0);
             });
+
+            waitForPlaybackCaches();
             host->setReadFaults (&source(), { 2, -1, false });
             openEditor();
         }

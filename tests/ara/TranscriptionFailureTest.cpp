@@ -37,6 +37,7 @@ namespace
                 addRegion (a, drums, 0.0);
                 addRegion (b, drums, 2.0);
             });
+            waitForPlaybackCaches();
             openEditor();
         }
 

@@ -1,5 +1,10 @@
 #include "tests/ara/support/TranscriptionFixture.h"
 
+#include "platform/arakit/Document.h"
+
+#include <chrono>
+#include <thread>
+
 #include <sstream>
 
 namespace lyrax::test
@@ -99,6 +104,16 @@ std::vector<arakit::host::ModelUpdateNotice> TranscriptionFixture::modelUpdate()
 juce::String TranscriptionFixture::logText()
 {
     return controller().logger.getFile().loadFileAsString();
+}
+
+void TranscriptionFixture::waitForPlaybackCaches()
+{
+    for (auto* source : host->getDocument().getAudioSources())
+    {
+        auto& loader = static_cast<LyraxAraAudioSource*> (source)->cacheLoader;
+        while (loader.getCompletedSerial() != loader.getRequestedSerial())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
 }
 
 std::string describe (const arakit::host::ModelUpdateNotice& notice)

@@ -46,6 +46,10 @@ protected:
     /** The text of the document's log so far. */
     juce::String logText();
 
+    /** Waits until every audio source's playback cache has finished loading, so that a
+        test's read faults and withdrawals meet the task's reads alone. */
+    void waitForPlaybackCaches();
+
     AlgorithmScript script;
 
 private:
