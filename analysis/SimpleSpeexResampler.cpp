@@ -48,14 +48,14 @@ size_t SimpleSpeexResampler::processNext (const float* input, size_t inputLength
     if (state == nullptr)
         return 0;
 
-    constexpr size_t largestCount = std::numeric_limits<spx_uint32_t>::max();
+    constexpr size_t largestCount = std::numeric_limits<std::uint32_t>::max();
     size_t written = 0;
 
     while (inputLength > 0 && written < outputRoom)
     {
-        auto inCount = static_cast<spx_uint32_t> (std::min (inputLength, largestCount));
-        auto outCount = static_cast<spx_uint32_t> (std::min (outputRoom - written, largestCount));
-        speex_resampler_process_float (state, 0, input, &inCount, output + written, &outCount);
+        auto inCount = static_cast<std::uint32_t> (std::min (inputLength, largestCount));
+        auto outCount = static_cast<std::uint32_t> (std::min (outputRoom - written, largestCount));
+        state->process (0, input, inCount, output + written, outCount);
 
         if (inCount == 0 && outCount == 0)
             break;

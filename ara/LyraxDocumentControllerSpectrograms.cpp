@@ -100,7 +100,7 @@ void LyraxDocumentController::startNextSpectrogramTask()
     if (auto* sequence = runningSpectrogramTasks.back()->regionSequence)
     {
         const auto trackName = lyrax::ara::TrackName (sequence);
-        pitchModel.listeners.call ([&] (PitchModel::Listener& listener) { listener.onJobAdded (spectrogramJob, trackName); });
+        pitchModel.getListeners().call ([&] (PitchModel::Listener& listener) { listener.onJobAdded (spectrogramJob, trackName); });
     }
 
     m_checkForProcessCompletesTimer.startTimer (completionCheckMilliseconds);
@@ -112,7 +112,7 @@ void LyraxDocumentController::notifyRunningSpectrogramTaskEnded (const Spectrogr
         return;
 
     const auto trackName = lyrax::ara::TrackName (task.regionSequence);
-    pitchModel.listeners.call ([&] (PitchModel::Listener& listener) { listener.onJobRemoved (spectrogramJob, trackName); });
+    pitchModel.getListeners().call ([&] (PitchModel::Listener& listener) { listener.onJobRemoved (spectrogramJob, trackName); });
 }
 
 bool LyraxDocumentController::cancelSpectrogramTasksWithAudioSource (const arakit::AudioSource* source)

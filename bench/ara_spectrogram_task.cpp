@@ -313,9 +313,9 @@ void harvestingFiveTasks()
             const auto id = clip.upToFirstOccurrenceOf ("~", false, false).toStdString();
             std::shared_ptr<SpectrogramGaborator> ofSource;
             {
-                const std::lock_guard<std::mutex> lock (model.resultsCache.mutex);
-                const auto found = model.resultsCache.entries.find ({ id, {}, 0, AnalysisKey::kSpectrogram });
-                if (found != model.resultsCache.entries.end())
+                const std::lock_guard<std::mutex> lock (model.getResultsCache().mutex);
+                const auto found = model.getResultsCache().entries.find ({ id, {}, 0, AnalysisKey::kSpectrogram });
+                if (found != model.getResultsCache().entries.end())
                     ofSource = found->second.spectrogram;
             }
             ++copies;

@@ -163,7 +163,7 @@ namespace
         name, stored without announcement. */
         std::shared_ptr<SpectrogramGaborator> sourceSpectrogram (const std::string& persistentId)
         {
-            auto& cache = model().resultsCache;
+            auto& cache = model().getResultsCache();
             const std::lock_guard<std::mutex> lock (cache.mutex);
             const auto found = cache.entries.find ({ persistentId, {}, 0, AnalysisKey::kSpectrogram });
             return found != cache.entries.end() ? found->second.spectrogram : nullptr;

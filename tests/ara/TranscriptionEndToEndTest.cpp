@@ -61,17 +61,18 @@ namespace
         // The same algorithm run straight over the file.
         const auto trackIndex = model().GetIndexOfGroup ("Drums");
         auto algorithm = LyraxProcessingAlgorithmFactory::Create (
-            "derod", {}, static_cast<float> (static_cast<double> (model().state.getChild (trackIndex).getProperty (IDs::NoteStart))),
+            "derod", {}, static_cast<float> (static_cast<double> (model().getState().getChild (trackIndex).getProperty (IDs::NoteStart))),
             model().GetDrumClassThresholds (trackIndex));
         ASSERT_NE (algorithm, nullptr);
         ASSERT_TRUE (algorithm->LoadModel ("derod"));
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (exampleRecording()));
-        ASSERT_NE (reader, nullptr);
-        AudioFileAnalysisCallbacks callbacks (*reader, [] (float) {});
-        const auto direct = algorithm->ComputeMidi (&callbacks, 0, reader->lengthInSamples, reader->sampleRate,
-                                                    reader->numChannels, nullptr, true);
+        juce::String problem;
+        const auto input = AudioFileInput::open (formats, exampleRecording(), problem);
+        ASSERT_NE (input, nullptr) << problem;
+        AudioFileAnalysisCallbacks callbacks (*input, [] (float) {});
+        const auto direct = algorithm->ComputeMidi (&callbacks, 0, input->getLengthInSamples(), input->getSampleRate(),
+                                                    input->getNumChannels(), nullptr, true);
         ASSERT_NE (direct, nullptr);
         ASSERT_NE (direct->notes, nullptr);
 

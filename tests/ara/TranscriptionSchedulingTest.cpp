@@ -305,7 +305,7 @@ namespace
         host->edit ([&] { region = addRegion (addAudio ("A", impulses (2, 1000, { 10 }), 48000.0), addTrack ("Drums"), 0.0); });
         openEditor();
         const auto index = model().GetIndexOfGroup ("Drums");
-        model().state.getChild (index).setProperty (IDs::NoteStart, 0.123456789, nullptr);
+        model().getState().getChild (index).setProperty (IDs::NoteStart, 0.123456789, nullptr);
 
         controller().onAnalyzeClip ("Drums", controller().GetPlaybackRegionUniqueID (region));
         finishRunningTask();
