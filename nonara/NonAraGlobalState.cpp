@@ -39,7 +39,7 @@ NonAraGlobalState::NonAraGlobalState()
     : m_makeAlgorithm (makeAlgorithmWithFactory)
 {
     songModel = std::make_unique<SongModelNonAra>();
-    pitchModel.docControllerCallbacks = this;
+    pitchModel.setDocControllerCallbacks (this);
     pitchModel.addListener (this);
     m_checkForProcessCompletesTimer.setCallback (
         [this] { logFailures ("collect finished analyses", [this] { harvestFinishedTasks(); }); });
@@ -51,8 +51,8 @@ NonAraGlobalState::~NonAraGlobalState()
     cancelAndRemoveRunningTasks();
 
     pitchModel.removeListener (this);
-    if (pitchModel.docControllerCallbacks == this)
-        pitchModel.docControllerCallbacks = nullptr;
+    if (pitchModel.getDocControllerCallbacks() == this)
+        pitchModel.setDocControllerCallbacks (nullptr);
 
     if (auto* current = juce::Logger::getCurrentLogger())
         current->writeToLog ("NonAra Controller closing");
@@ -74,7 +74,7 @@ void NonAraGlobalState::cancelAndRemoveRunningTasks()
         (*task)->waitUntilFinished();
         (*task)->dropResults();
         m_runningAudioToMidiTasks.erase (task);
-        pitchModel.listeners.call ([&track] (PitchModel::Listener& l) { l.onJobRemoved ("AudioToMidi", track); });
+        pitchModel.getListeners().call ([&track] (PitchModel::Listener& l) { l.onJobRemoved ("AudioToMidi", track); });
     }
 
     m_queuedSpectrogramTasks.clear();
@@ -87,7 +87,7 @@ void NonAraGlobalState::cancelAndRemoveRunningTasks()
         task.waitUntilFinished();
         task.dropResults();
         m_runningSpectrogramTasks.pop_front();
-        pitchModel.listeners.call ([&track] (PitchModel::Listener& l) { l.onJobRemoved ("Spectrogram", track); });
+        pitchModel.getListeners().call ([&track] (PitchModel::Listener& l) { l.onJobRemoved ("Spectrogram", track); });
     }
 }
 

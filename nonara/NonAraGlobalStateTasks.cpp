@@ -36,7 +36,7 @@ void notifyJob (PitchModel& model, void (PitchModel::Listener::*notification) (c
                 const juce::String& kind, const Task& task)
 {
     const auto track = task.getTrack();
-    model.listeners.call ([&] (PitchModel::Listener& l) { (l.*notification) (kind, track); });
+    model.getListeners().call ([&] (PitchModel::Listener& l) { (l.*notification) (kind, track); });
 }
 } // namespace
 
@@ -395,7 +395,7 @@ void NonAraGlobalState::harvestAudioToMidiTask (AudioToMidiTask_NonAra& task)
         if (task.isWholeTrack())
         {
             const auto layerName = track + "|" + fileName;
-            pitchModel.listeners.call ([&layerName] (PitchModel::Listener& l) { l.onPitchNotesReanalyzed (layerName); });
+            pitchModel.getListeners().call ([&layerName] (PitchModel::Listener& l) { l.onPitchNotesReanalyzed (layerName); });
         }
     }
 }

@@ -142,7 +142,7 @@ TEST_F (NonAraGlobalStateTest, RemovingTheTrackForgetsItsClips)
     addCapturedClip ("a.wav");
     ASSERT_TRUE (pumpUntilIdle());
 
-    state->pitchModel.listeners.call ([] (PitchModel::Listener& l) { l.onGroupRemoved (kTrack); });
+    state->pitchModel.getListeners().call ([] (PitchModel::Listener& l) { l.onGroupRemoved (kTrack); });
     EXPECT_TRUE (state->GetClipNamesForTrack (kTrack).empty());
 
     addTrack();

@@ -162,7 +162,7 @@ TEST_F (MixControlsTest, ATrackRenamedOrRemovedWhileTheMixerIsOpenGetsNoWrite)
     controls.getAudioVolume().setValue (0.2, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (model.GetAudioPlayVolume (0), 0.2f); // found again under its name
 
-    model.state.removeChild (0, nullptr); // "Bass" now stands at index 0
+    model.getState().removeChild (0, nullptr); // "Bass" now stands at index 0
     controls.getMidiPan().setValue (-0.5, juce::sendNotificationSync);
     controls.getAudioVolume().setValue (0.3, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (model.GetMidiPlayPan (0), 0.0f);
