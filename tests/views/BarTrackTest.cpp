@@ -386,7 +386,14 @@ TEST (BarTrackMusicalContextXDisplay, RepaintsOnTimingChangesOfTheSelectedContex
     ASSERT_TRUE (lyrax::test::pumpUntil ([&] { return ruler.paints > 0; }));
 
     auto paintsAfter = [&] (const std::function<void()>& change) {
-        lyrax::test::pumpMessages (30);
+        // Paints still on their way (the window's own, under load) settle first.
+        for (int settle = 0; settle < 50; ++settle)
+        {
+            ruler.paints = 0;
+            lyrax::test::pumpMessages (30);
+            if (ruler.paints == 0)
+                break;
+        }
         ruler.paints = 0;
         change();
         lyrax::test::pumpMessages (60);
