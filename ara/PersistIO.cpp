@@ -84,8 +84,8 @@ void readOrZero (juce::InputStream& input, char* destination, int size)
 
 void readFloatRows (juce::InputStream& input, Block2d<float>& matrix)
 {
-    if (matrix.numRows == 0)
-        return; // no row to read, however many columns it claims
+    if (matrix.numRows == 0 || matrix.numCols == 0)
+        return; // no value to read, however many rows or columns it claims
 
     std::vector<char> row (static_cast<size_t> (matrix.numCols) * 4);
     for (int32_t r = 0; r < matrix.numRows; ++r)
@@ -99,8 +99,8 @@ void readFloatRows (juce::InputStream& input, Block2d<float>& matrix)
 
 bool readByteRows (juce::InputStream& input, Block2d<float>& matrix)
 {
-    if (matrix.numRows == 0)
-        return true; // no row to read, however many columns it claims
+    if (matrix.numRows == 0 || matrix.numCols == 0)
+        return true; // no value to read, however many rows or columns it claims
 
     std::vector<juce::uint8> row (static_cast<size_t> (matrix.numCols));
     for (int32_t r = 0; r < matrix.numRows; ++r)
@@ -127,8 +127,8 @@ bool writeMatrix (juce::OutputStream& output, const std::string& name, const Blo
     if (! output.write (name.c_str(), name.size() + 1) || ! output.writeInt (matrix.numRows)
         || ! output.writeInt (matrix.numCols))
         return false;
-    if (rows == 0)
-        return true; // no values, however many columns it claims
+    if (rows == 0 || columns == 0)
+        return true; // no values, however many rows or columns it claims
 
     if (name == "onset" || name == "velocity")
     {

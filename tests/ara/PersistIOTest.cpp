@@ -305,6 +305,7 @@ TEST (PersistIO, DamagedBlocksAreRejectedWithALogLine)
     const std::vector<Case> cases {
         { "1000 rows", tail (matrix (1000, 2).append (values.data(), 2000)).block(), -2, "" },
         { "no rows of the most columns", tail (matrix (0, std::numeric_limits<int>::max())).block(), -2, "" },
+        { "rows without columns", tail (matrix (1000, 0)).block(), -2, "" },
         { "1001 rows", tail (matrix (1001, 2).append (values.data(), 2000)).block(), -2, dataError },
         { "negative rows", tail (matrix (-1, 2)).block(), -2, dataError },
         { "negative columns", tail (matrix (2, -3)).block(), -2, dataError },
