@@ -128,15 +128,21 @@ std::shared_ptr<AAudioToPitch::OutputResults> LyraxDocumentController::makeClipR
     const float shift = taskResults.isDrumResult ? 0.0f : nonDrumTimeShift;
     clip->notes = std::make_shared<NoteEventList>();
     clip->notes->reserve (taskResults.notes->size());
+    bool clamped = false;
     for (const auto& note : taskResults.notes->events)
     {
         auto copy = std::make_unique<NoteEvent> (*note);
-        copy->startSecs = std::max (copy->startSecs + shift, 0.0f);
-        copy->endSecs = std::max (copy->endSecs + shift, 0.0f);
+        if (shift != 0.0f)
+        {
+            clamped = clamped || copy->startSecs + shift < 0.0f;
+            copy->startSecs = std::max (copy->startSecs + shift, 0.0f);
+            copy->endSecs = std::max (copy->endSecs + shift, 0.0f);
+        }
         clip->notes->events.push_back (std::move (copy));
     }
     // Notes clamped to 0 may now start together; the list is nobody else's yet.
-    clip->notes->SortNoLock();
+    if (clamped)
+        clip->notes->SortNoLock();
 
     clip->noteThreshold = taskResults.noteThreshold;
     clip->isDrumResult = taskResults.isDrumResult;
