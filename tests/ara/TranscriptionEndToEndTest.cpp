@@ -26,9 +26,6 @@ namespace
 
     TEST_F (TranscriptionEndToEndTest, TheHostReadsTheNotesOfTheEmbeddedModel)
     {
-#if ! LYRAX_HAS_EMBEDDED_DRUM_MODEL
-        GTEST_SKIP() << "this build embeds no drum model";
-#endif
         controller().algorithmMaker = &LyraxProcessingAlgorithmFactory::Create;
 
         arakit::PlaybackRegion* region = nullptr;
