@@ -5,6 +5,7 @@
 #include "platform/arakit/DocumentController.h"
 #include "platform/arakit/PlaybackRegion.h"
 #include "plugin/NonAraPersistIO.h"
+#include "plugin/NonAraStateAdapter.h"
 #include "plugin/PluginStateXml.h"
 #include "plugin/StateBlobReader.h"
 
@@ -402,5 +403,5 @@ void LyraxPluginProcessor::SetGlobalState (std::unique_ptr<lyrax::NonAraPluginSt
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new LyraxPluginProcessor();
+    return new LyraxPluginProcessor (lyrax::makeNonAraSupport());
 }

@@ -149,7 +149,7 @@ TEST_P (PluginHost, AcceptsEqualMonoOrStereoBusesOnly)
 }
 
 // Without ARA the output stays silent until the plug-in's non-ARA renderer exists.
-TEST_P (PluginHost, StoppedBlocksAreSilentBeforeTheNonAraRendererExists)
+TEST_P (PluginHost, StoppedBlocksPassTheInputUnchanged)
 {
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -159,9 +159,11 @@ TEST_P (PluginHost, StoppedBlocksAreSilentBeforeTheNonAraRendererExists)
     for (int block = 0; block < 20; ++block)
     {
         auto buffer = sine (2, blockSize, block * blockSize);
+        const auto input = sine (2, blockSize, block * blockSize);
         instance->processBlock (buffer, midi);
         for (int channel = 0; channel < 2; ++channel)
-            ASSERT_EQ (buffer.getMagnitude (channel, 0, blockSize), 0.0f) << "block " << block;
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (buffer.getSample (channel, i), input.getSample (channel, i)) << "block " << block;
     }
     instance->releaseResources();
 }

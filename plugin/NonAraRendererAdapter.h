@@ -1,0 +1,31 @@
+#pragma once
+
+#include "nonara/LyraxNonAraPlaybackRenderer.h"
+#include "plugin/NonAraPluginState.h"
+
+namespace lyrax
+{
+/** The processor's view of a LyraxNonAraPlaybackRenderer: it forwards every call. Made
+    by NonAraStateAdapter::createRenderer over the state's track model, samplers and
+    keyboard state. */
+class NonAraRendererAdapter final : public NonAraPluginRenderer
+{
+public:
+    NonAraRendererAdapter (PitchModel& model, SynthFactory& synthFactory);
+
+    void prepareToPlay (double sampleRate, int blockSize, int numOutputChannels) override;
+    void releaseResources() override;
+    void renderBlock (juce::AudioBuffer<float>& buffer,
+                      bool isPlaying,
+                      double timeInSeconds,
+                      const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept override;
+    juce::String getEditedTrackName() const override;
+    void setEditedTrackName (const juce::String& track) override;
+    void refreshAudioData() override;
+
+    LyraxNonAraPlaybackRenderer& getRenderer() noexcept { return renderer; }
+
+private:
+    LyraxNonAraPlaybackRenderer renderer;
+};
+} // namespace lyrax

@@ -1,0 +1,143 @@
+#include "plugin/LyraxPluginProcessor.h"
+#include "plugin/NonAraRendererAdapter.h"
+#include "plugin/NonAraStateAdapter.h"
+
+#include "analysis/SpectrogramGaborator.h"
+#include "model/core/NoteEventList.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class PlayingPlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSeconds (seconds);
+        info.setTimeInSamples ((juce::int64) std::llround (seconds * 44100.0));
+        info.setPpqPosition (seconds * 2.0);
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    double seconds = 0.0;
+    bool playing = true;
+};
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    juce::AudioBuffer<float> audio;
+    if (reader == nullptr)
+        return audio;
+    sampleRate = reader->sampleRate;
+    audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+} // namespace
+
+// The whole road without ARA: the example drum recording played through the processor
+// while a capture runs comes out unchanged and lands in a WAV file equal to it; the file
+// becomes a clip, which the real model transcribes and whose spectrogram is computed.
+TEST (NonAraCapture, ARecordingCapturedThroughTheProcessorIsStoredTranscribedAndDrawn)
+{
+    double exampleRate = 0.0;
+    const auto example = readWav (lyrax::test::testDataFolder().getParentDirectory().getParentDirectory().getChildFile (
+                                      "resources/examples/drum-groove.wav"),
+                                  exampleRate);
+    ASSERT_GT (example.getNumSamples(), 0);
+    ASSERT_EQ (exampleRate, 44100.0);
+
+    lyrax::test::ScopedTemporaryFolder folder;
+    LyraxPluginProcessor processor (lyrax::makeNonAraSupport());
+    constexpr int blockSize = 256;
+    processor.prepareToPlay (exampleRate, blockSize);
+
+    auto* state = dynamic_cast<lyrax::NonAraStateAdapter*> (processor.nonAraState.get());
+    auto* renderer = dynamic_cast<lyrax::NonAraRendererAdapter*> (processor.nonAraRenderer.get());
+    ASSERT_NE (state, nullptr);
+    ASSERT_NE (renderer, nullptr);
+    auto& globalState = state->getState();
+    globalState.appSettings.SetCaptureFolder (folder.get().getFullPathName());
+
+    const auto file = folder.getChildFile ("Lyrax_take.wav");
+    ASSERT_TRUE (renderer->getRenderer().StartCapture (file));
+
+    PlayingPlayHead playHead;
+    playHead.seconds = 2.0;
+    processor.setPlayHead (&playHead);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (int start = 0; start < example.getNumSamples(); start += blockSize)
+    {
+        const auto length = std::min (blockSize, example.getNumSamples() - start);
+        block.setSize (2, length, false, false, true);
+        for (int channel = 0; channel < 2; ++channel)
+            block.copyFrom (channel, 0, example, std::min (channel, example.getNumChannels() - 1), start, length);
+        processor.processBlock (block, midi);
+        ASSERT_EQ (block.getSample (0, length / 2), example.getSample (0, start + length / 2)) << "passed unchanged";
+        playHead.seconds += length / exampleRate;
+    }
+    processor.setPlayHead (nullptr);
+
+    const auto result = renderer->getRenderer().StopCapture();
+    EXPECT_EQ (result.filePath, file.getFullPathName());
+    EXPECT_EQ (result.startSeconds, 2.0);
+    EXPECT_NEAR (result.lengthSeconds, example.getNumSamples() / exampleRate, 1e-9);
+
+    double capturedRate = 0.0;
+    const auto captured = readWav (file, capturedRate);
+    ASSERT_EQ (captured.getNumSamples(), example.getNumSamples());
+    for (int i = 0; i < captured.getNumSamples(); ++i)
+        ASSERT_NEAR (captured.getSample (0, i), example.getSample (0, i), 1.0 / 32767) << i;
+
+    globalState.AddNewTrack ("Drums");
+    globalState.AddClipToTrack ("Drums", file.getFileName(), result.startSeconds, result.lengthSeconds);
+    globalState.onRequestSpectrogramForClip ("Drums", file.getFileName());
+
+    ASSERT_TRUE (lyrax::test::pumpUntil (
+        [&] {
+            return globalState.getNumRunningAudioToMidiTasks() + globalState.getNumRunningSpectrogramTasks() == 0;
+        },
+        60000));
+
+    const auto results = globalState.pitchModel.GetPitchNoteResultsForClip ("Drums|" + file.getFileName());
+    ASSERT_NE (results, nullptr);
+    ASSERT_NE (results->notes, nullptr);
+    EXPECT_GE (results->notes->size(), 20u); // the recording holds 28 hits
+    EXPECT_EQ (results->timelineStartSecs, 2.0);
+
+    const auto spectrogram = globalState.pitchModel.GetSpectrogramResultsForClip ("Drums", file.getFileName());
+    ASSERT_NE (spectrogram, nullptr);
+    EXPECT_TRUE (spectrogram->HasImage());
+    EXPECT_EQ (spectrogram->GetStartTime(), 2.0);
+}
+
+TEST (NonAraCapture, StoppedBlocksPassTheInputUnchanged)
+{
+    LyraxPluginProcessor processor (lyrax::makeNonAraSupport());
+    processor.prepareToPlay (48000.0, 64);
+
+    juce::AudioBuffer<float> block (2, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        block.setSample (0, i, 0.01f * (float) i);
+        block.setSample (1, i, -0.01f * (float) i);
+    }
+    juce::AudioBuffer<float> input (block);
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (block.getSample (channel, i), input.getSample (channel, i));
+}
