@@ -400,6 +400,29 @@ TEST_F (NonAraGlobalStateTest, SixSpectrogramsRunFiveAtATimeAndAllAreStoredOnThe
     }
 }
 
+TEST_F (NonAraGlobalStateTest, ASpectrogramOfA44100HzFileIsComputedOnTheSignalAt48000Hz)
+{
+    addTrack();
+    writeCapture ("slow.wav", 1.0, 44100.0, 0.25f);
+    state->AddClipToTrack (kTrack, "slow.wav", 0.0, 1.0);
+    state->onRequestSpectrogramForClip (kTrack, "slow.wav");
+    ASSERT_TRUE (pumpUntilIdle());
+
+    const auto spectrogram = state->pitchModel.GetSpectrogramResultsForClip (kTrack, "slow.wav");
+    ASSERT_NE (spectrogram, nullptr);
+    ASSERT_TRUE (spectrogram->HasImage());
+
+    // The same analysis of 48000 samples and of 44100 samples: the image is as wide as the former.
+    const auto widthFor = [] (int samples) {
+        std::vector<float> signal ((size_t) samples, 0.25f);
+        SpectrogramGaborator reference ("reference", juce::Colours::white);
+        reference.ProcessAudio (signal.data(), samples, 48000.0, 108, 512, 440.0, 0.0f, juce::Colours::white);
+        return reference.GetImage()->getWidth();
+    };
+    ASSERT_NE (widthFor (48000), widthFor (44100));
+    EXPECT_EQ (spectrogram->GetImage()->getWidth(), widthFor (48000));
+}
+
 TEST_F (NonAraGlobalStateTest, ASpectrogramRequestWhileOneRunsForTheClipIsIgnored)
 {
     addTrack();
