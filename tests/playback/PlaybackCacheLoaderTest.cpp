@@ -304,7 +304,9 @@ TEST (PlaybackPreparationPool, TheLastLoaderJoinsTheProcessPoolsThreadsAndTheNex
         EXPECT_EQ (countThreads(), withoutPool + 4) << "one loader still holds the pool";
     }
 
-    EXPECT_EQ (countThreads(), withoutPool);
+    // The workers have finished when the pool is gone; the system may list them for a
+    // moment longer.
+    EXPECT_TRUE (waitUntil ([&] { return countThreads() == withoutPool; })) << countThreads() << " threads";
 
     LoadedSource again (3, page);
     EXPECT_EQ (countThreads(), withoutPool + 4);
