@@ -120,10 +120,14 @@ namespace
 
         { "AHeadWithoutSampleAccessHoldsBackTheQueue",
           [] (SpectrogramSchedulingTest& t) {
+              // Withdrawing access waits for every read of the source, the playback cache's
+              // included: S1's reads are let go until the access is back.
+              t.host->holdReads (t.sources[1], false);
               t.host->setSampleAccess (t.sources[1], false);
               t.requestClip (1);
               t.requestClip (2);
               EXPECT_EQ (t.describeTasks(), "running [] queued [Drums|S1, Drums|S2]");
+              t.host->holdReads (t.sources[1], true);
               t.host->setSampleAccess (t.sources[1], true);
           },
           "running [Drums|S1] queued [Drums|S2]",

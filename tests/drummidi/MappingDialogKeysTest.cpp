@@ -170,6 +170,9 @@ TEST_F (MappingDialogXDisplay, ReturnAndEscapeInTheNameWindowFields)
     auto& newName = *dynamic_cast<juce::TextEditor*> (test::findById (nameWindow(), "mappingPresetName"));
     ASSERT_TRUE (focusSteadily (newName));
     typeText (again, "Keys");
+    // The field reports its text asynchronously; Save is enabled once the report arrives.
+    auto& save = *test::findById (nameWindow(), "mappingConfirmSave");
+    ASSERT_TRUE (pumpUntil ([&save] { return save.isEnabled(); }));
     again.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (pumpUntil ([this] { return ! editor().isBusy(); }));
     EXPECT_EQ (editor().getSavedMapping().name, "Keys");
