@@ -24,17 +24,6 @@ namespace
             return window->getLocalArea (&component, component.getLocalBounds()).getCentre().toFloat();
         }
 
-        static bool typeText (PeerInput& input, const juce::String& text)
-        {
-            // As a person types: the field's asynchronous change reports arrive between keys.
-            for (auto c : text)
-            {
-                input.pressKey (juce::KeyPress ((int) c, 0, c));
-                pumpMessages (10);
-            }
-            return true;
-        }
-
         // Gives `component` the keyboard focus once the window system has settled: a window
         // that opens or closes can move the focus a moment later, as its focus events arrive.
         static bool focusSteadily (juce::Component& component)
@@ -48,6 +37,29 @@ namespace
                     return true;
             }
             return false;
+        }
+
+        // Presses a key into `component`. Windows of other test programs on the same display
+        // may take the focus whenever messages run, so the focus is checked (and given back)
+        // right before the key, which reaches the focused component at once.
+        static bool pressInto (PeerInput& input, juce::Component& component, const juce::KeyPress& key)
+        {
+            if (! component.hasKeyboardFocus (false) && ! focusSteadily (component))
+                return false;
+            input.pressKey (key);
+            return true;
+        }
+
+        // Types as a person does: the field's asynchronous change reports arrive between keys.
+        static bool typeText (PeerInput& input, juce::Component& component, const juce::String& text)
+        {
+            for (auto c : text)
+            {
+                if (! pressInto (input, component, juce::KeyPress ((int) c, 0, c)))
+                    return false;
+                pumpMessages (10);
+            }
+            return true;
         }
 
         juce::DialogWindow& nameWindow() { return *dynamic_cast<juce::DialogWindow*> (editor().getPresetNameWindow()); }
@@ -71,20 +83,20 @@ TEST_F (MappingDialogXDisplay, TypingIntoTheSnareBoxMarksTheDialogUnsavedBeforeT
         ++edits;
         editor().updateState();
     };
-    typeText (input, "40");
+    ASSERT_TRUE (typeText (input, unsaved, "40"));
     EXPECT_EQ (edits, 2) << "one call per keystroke";
     EXPECT_TRUE (editor().HasUnsavedChanges());
     EXPECT_EQ (editor().getDraftNotes()[1], 38) << "not committed yet";
 
-    input.pressKey (juce::KeyPress (juce::KeyPress::backspaceKey));
-    input.pressKey (juce::KeyPress (juce::KeyPress::backspaceKey));
-    typeText (input, "38");
+    ASSERT_TRUE (pressInto (input, unsaved, juce::KeyPress (juce::KeyPress::backspaceKey)));
+    ASSERT_TRUE (pressInto (input, unsaved, juce::KeyPress (juce::KeyPress::backspaceKey)));
+    ASSERT_TRUE (typeText (input, unsaved, "38"));
     EXPECT_EQ (edits, 6);
     EXPECT_FALSE (editor().HasUnsavedChanges()) << "back at the saved note";
 
-    input.pressKey (juce::KeyPress (juce::KeyPress::backspaceKey));
-    typeText (input, "9");
-    input.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pressInto (input, unsaved, juce::KeyPress (juce::KeyPress::backspaceKey)));
+    ASSERT_TRUE (typeText (input, unsaved, "9"));
+    ASSERT_TRUE (pressInto (input, unsaved, juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() == nullptr; }));
     EXPECT_EQ (edits, 6 + 2 + 1) << "and once more when the box closes";
     EXPECT_EQ (editor().getDraftNotes()[1], 39);
@@ -95,9 +107,8 @@ TEST_F (MappingDialogXDisplay, EscapeHidesTheWindowWithoutAskingAndMappingOpensA
 {
     open();
     note ("snare").setValue (40, juce::sendNotificationSync);
-    ASSERT_TRUE (PeerInput::giveKeyboardFocus (part<juce::Button> ("mappingClose")));
     PeerInput input (*window);
-    input.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pressInto (input, part<juce::Button> ("mappingClose"), juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (window->isVisible());
     EXPECT_FALSE (editor().getMessageBox().isOpen());
 
@@ -147,20 +158,17 @@ TEST_F (MappingDialogXDisplay, ReturnAndEscapeInTheNameWindowFields)
     auto& description = *dynamic_cast<juce::TextEditor*> (test::findById (nameWindow(), "mappingPresetDescription"));
     PeerInput input (nameWindow());
 
-    ASSERT_TRUE (focusSteadily (name));
-    input.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pressInto (input, name, juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_TRUE (nameWindow().isVisible()) << "Return does nothing while Save is disabled";
 
-    ASSERT_TRUE (focusSteadily (description));
-    typeText (input, "ab");
-    input.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    typeText (input, "c");
+    ASSERT_TRUE (typeText (input, description, "ab"));
+    ASSERT_TRUE (pressInto (input, description, juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (typeText (input, description, "c"));
     EXPECT_EQ (description.getText(), "ab\nc");
-    input.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pressInto (input, description, juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (nameWindow().isVisible()) << "Escape in the description does nothing";
 
-    ASSERT_TRUE (focusSteadily (name));
-    input.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pressInto (input, name, juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (nameWindow().isVisible());
     EXPECT_FALSE (editor().isBusy());
 
@@ -168,20 +176,18 @@ TEST_F (MappingDialogXDisplay, ReturnAndEscapeInTheNameWindowFields)
     click ("mappingNew");
     PeerInput again (nameWindow());
     auto& newName = *dynamic_cast<juce::TextEditor*> (test::findById (nameWindow(), "mappingPresetName"));
-    ASSERT_TRUE (focusSteadily (newName));
-    typeText (again, "Keys");
+    ASSERT_TRUE (typeText (again, newName, "Keys"));
     // The field reports its text asynchronously; Save is enabled once the report arrives.
     auto& save = *test::findById (nameWindow(), "mappingConfirmSave");
     ASSERT_TRUE (pumpUntil ([&save] { return save.isEnabled(); }));
-    again.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pressInto (again, newName, juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_TRUE (pumpUntil ([this] { return ! editor().isBusy(); }));
     EXPECT_EQ (editor().getSavedMapping().name, "Keys");
 
     // Escape with the Cancel button focused closes too.
     click ("mappingEditDetails");
     PeerInput third (nameWindow());
-    ASSERT_TRUE (focusSteadily (*test::findById (nameWindow(), "mappingCancelSave")));
-    third.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pressInto (third, *test::findById (nameWindow(), "mappingCancelSave"), juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (nameWindow().isVisible());
     EXPECT_FALSE (editor().isBusy());
 }

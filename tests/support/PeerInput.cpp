@@ -51,16 +51,16 @@ namespace
 } // namespace
 
 PeerInput::PeerInput (juce::Component& targetToDrive)
-    : target (targetToDrive)
+    : target (&targetToDrive)
 {
-    jassert (target.getPeer() != nullptr); // the component must be showing in a window
-    if (auto* windowPeer = target.getPeer())
+    jassert (target->getPeer() != nullptr); // the component must be showing in a window
+    if (auto* windowPeer = target->getPeer())
         pumpUntil ([windowPeer] { return isViewable (*windowPeer); }, windowMapTimeoutMs);
 }
 
 PeerInput::~PeerInput()
 {
-    if (target.getPeer() == nullptr)
+    if (target == nullptr || target->getPeer() == nullptr)
         return;
     if (heldButtons.isAnyMouseButtonDown())
         release (lastPosition);
@@ -70,14 +70,15 @@ PeerInput::~PeerInput()
 
 juce::ComponentPeer& PeerInput::peer() const
 {
-    auto* windowPeer = target.getPeer();
-    jassert (windowPeer != nullptr);
+    auto* windowPeer = target != nullptr ? target->getPeer() : nullptr;
+    jassert (windowPeer != nullptr); // the target is gone or no longer in a window
     return *windowPeer;
 }
 
 juce::Point<float> PeerInput::toScreen (juce::Point<float> position) const
 {
-    return target.localPointToGlobal (position);
+    jassert (target != nullptr);
+    return target->localPointToGlobal (position);
 }
 
 juce::Point<float> PeerInput::toPeer (juce::Point<float> position) const
@@ -124,7 +125,7 @@ void PeerInput::leaveWindow()
     const auto keys = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
     const auto windowBounds = peer().getComponent().getScreenBounds();
     const auto outside = windowBounds.getTopLeft().toFloat() - juce::Point<float> (8.0f, 8.0f);
-    send (target.getLocalPoint (nullptr, outside), keys);
+    send (target->getLocalPoint (nullptr, outside), keys);
     parkPointer();
 }
 
@@ -189,7 +190,7 @@ bool PeerInput::pressKey (const juce::KeyPress& key)
 {
     // As the window system's key handler does: modifiers first, then key down, the key
     // itself and key up. The key may close the window and delete the target.
-    juce::Component::SafePointer<juce::Component> safeTarget (&target);
+    auto safeTarget = target;
     const auto previous = juce::ModifierKeys::currentModifiers;
     juce::ModifierKeys::currentModifiers = key.getModifiers().withFlags (heldButtons.getRawFlags());
     peer().handleModifierKeysChange();

@@ -23,8 +23,8 @@ namespace lyrax::test
     The pointer and the keyboard focus are one per display: a test that uses this class,
     that needs keyboard focus, or whose pixels depend on hover must run alone on the
     display. Name its suite with the suffix "XDisplay" (for example
-    TEST_F (ButtonStatesXDisplay, ...)): such tests take the CTest resource lock
-    x_display (tests/CMakeLists.txt).
+    TEST_F (ButtonStatesXDisplay, ...)): such tests run on an X server of their own
+    (tests/CMakeLists.txt).
 */
 class PeerInput
 {
@@ -77,7 +77,7 @@ private:
     void send (juce::Point<float> position, juce::ModifierKeys mods);
     void placePointer (juce::Point<float> position);
 
-    juce::Component& target;
+    juce::Component::SafePointer<juce::Component> target; // the window may close under a test
     juce::ModifierKeys heldButtons;
     juce::Point<float> lastPosition;
     bool movedPointer = false;
