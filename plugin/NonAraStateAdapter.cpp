@@ -1,6 +1,7 @@
 #include "plugin/NonAraStateAdapter.h"
 
 #include "model/timeline/SongModelNonAra.h"
+#include "plugin/ArchiveResultBlocks.h"
 #include "plugin/NonAraRendererAdapter.h"
 
 namespace lyrax
@@ -63,6 +64,7 @@ NonAraSupport makeNonAraSupport()
 {
     NonAraSupport support;
     support.makeState = [] { return std::make_unique<NonAraStateAdapter>(); };
+    support.resultBlocks = std::make_shared<ArchiveResultBlocks>();
     return support;
 }
 } // namespace lyrax

@@ -34,7 +34,6 @@ private:
 };
 
 /** What createPluginFilter gives the processor: NonAraStateAdapter as the maker of its
-    state. Saved state without ARA waits for the result-block reader and writer of the
-    document archive. */
+    state, and the document archive's result blocks for its saved state. */
 NonAraSupport makeNonAraSupport();
 } // namespace lyrax

@@ -141,3 +141,55 @@ TEST (NonAraCapture, StoppedBlocksPassTheInputUnchanged)
         for (int i = 0; i < 64; ++i)
             ASSERT_EQ (block.getSample (channel, i), input.getSample (channel, i));
 }
+
+TEST (NonAraCapture, TheSavedStateKeepsTheEditedTracksClipsAndTheirNotes)
+{
+    juce::MemoryBlock blob;
+    {
+        LyraxPluginProcessor processor (lyrax::makeNonAraSupport());
+        processor.prepareToPlay (48000.0, 256);
+        auto& state = *processor.nonAraState;
+        state.AddNewTrack ("Drums");
+        processor.nonAraRenderer->setEditedTrackName ("Drums"); // the saved track
+        state.AddClipToTrack ("Drums", "Lyrax_take.wav", 3.0, 2.5);
+
+        auto results = std::make_shared<AAudioToPitch::OutputResults>();
+        results->isDrumResult = true;
+        results->timelineStartSecs = 3.0;
+        results->timelineEndSecs = 5.5;
+        results->clipLengthSecs = results->audioEndSecs = 2.5;
+        results->notes = std::make_shared<NoteEventList>();
+        results->hiddenNotes = std::make_shared<NoteEventList>();
+        for (const auto note : { 36, 38, 42 })
+        {
+            auto event = std::make_unique<NoteEvent>();
+            event->note = note;
+            event->startSecs = 0.25f * (float) (note - 35);
+            event->endSecs = event->startSecs + 0.05f;
+            event->velocity = 0.75f;
+            results->notes->Insert (std::move (event));
+        }
+        state.SetPitchNoteResultsForClip ("Drums", "Lyrax_take.wav", results, PitchModel::NoteResultsOrigin::Analysed);
+        processor.getStateInformation (blob);
+    }
+
+    LyraxPluginProcessor restored (lyrax::makeNonAraSupport());
+    restored.prepareToPlay (48000.0, 256);
+    restored.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    auto& state = *restored.nonAraState;
+    ASSERT_EQ (state.GetClipNamesForTrack ("Drums"), std::vector<juce::String> { "Drums|Lyrax_take.wav" });
+    const auto times = state.GetAudioClipData ("Drums", "Lyrax_take.wav");
+    ASSERT_TRUE (times.has_value());
+    EXPECT_EQ (times->start, 3.0);
+    EXPECT_EQ (times->end, 5.5);
+
+    const auto results = state.getPitchModel().GetPitchNoteResultsForClip ("Drums|Lyrax_take.wav");
+    ASSERT_NE (results, nullptr);
+    ASSERT_NE (results->notes, nullptr);
+    ASSERT_EQ (results->notes->size(), 3u);
+    std::vector<int> notes;
+    for (const auto& event : results->notes->events)
+        notes.push_back (event->note);
+    EXPECT_EQ (notes, (std::vector<int> { 36, 38, 42 }));
+}
