@@ -8,6 +8,7 @@
 #include "playback/sampler/SynthFactory.h"
 #include "ui/DefaultLookAndFeel.h"
 #include "views/waveform/WaveformCache.h"
+#include "views/waveform/WaveformCacheNonAra.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -86,9 +87,8 @@ public:
     /** The waveforms of the ARA audio sources of the document. */
     WaveformCache waveformCache;
 
-    // The non-ARA waveform cache is a member here, after waveformCache and before
-    // sharedLookAndFeel; it joins with the capture mode, which also gives it its format
-    // manager in the constructor.
+    /** The waveforms of the captured files of the capture mode. */
+    WaveformCacheNonAra waveformCacheNonAra;
 
     /** The samplers' sample tables and format manager, handed to every MIDI renderer and
         audition of the document. */
