@@ -35,6 +35,7 @@ set(LYRAX_SOURCE_FOLDERS
     drummidi
     ara
     playback
+    editor
     views
     noteeditor
     nonara

@@ -246,6 +246,11 @@ public:
         @param reanalyse  drop the track's results, ask for a new analysis, show MIDI */
     void SetAlgoName (int index, std::string name, bool reanalyse);
 
+    /** The algorithm that tracks added later get, kept in the model's canonical form of
+        the name: with the one algorithm there is, every name becomes "derod". */
+    void SetDefaultAlgoName (const std::string& name);
+    const std::string& GetDefaultAlgoName() const noexcept { return defaultAlgoName; }
+
     /** Shows or hides a layer, asking for missing results before showing it; the notes
         layer of a drum track cannot be shown. Announced even when unchanged. */
     void SetLayerVisibility (int index, LayerType layer, bool visible);

@@ -81,6 +81,13 @@ void PitchModel::SetProfileName (int index, std::string name)
     notifyAlgoParamChange (trackName, LayerType::Midi, AlgoParamId::Profile, 0.0f, profileName);
 }
 
+void PitchModel::SetDefaultAlgoName (const std::string& name)
+{
+    // As SetAlgoName: the one algorithm stands for every name.
+    juce::ignoreUnused (name);
+    defaultAlgoName = kDrumAlgorithmName;
+}
+
 void PitchModel::SetAlgoName (int index, std::string name, bool reanalyse)
 {
     // Drum transcription is the only algorithm; whatever was asked for, it is the one used.
