@@ -1,7 +1,6 @@
 #include "editor/LyraxEditorViewBase.h"
 
 #include "editor/AboutWindow.h"
-#include "editor/TrackSelectorToolbarItem.h"
 #include "model/GlobalState.h"
 #include "model/timeline/SongDataModel.h"
 #include "ui/LyraxLookAndFeel.h"
@@ -98,9 +97,8 @@ void LyraxEditorViewBase::setupToolbar()
         m_toolbar.SetFollowDawSelection (m_followDawSelection);
         m_toolbar.SetIsLooping (m_playHeadState.isLooping.load());
 
-        m_toolbar.onTrackSelected = [this] (const juce::String& name) {
-            EditTrack (name == TrackSelectorToolbarItem::noneEntry ? juce::String() : name);
-        };
+        // The selector reports its "<None>" entry as an empty name.
+        m_toolbar.onTrackSelected = [this] (const juce::String& name) { EditTrack (name); };
         m_toolbar.onFollowDawToggled = [this] (bool on) { FollowDawSelectedTrack (on, true); };
         m_toolbar.onLoopToggled = [this] (bool on) { m_playHeadState.SetIsLooping (on); };
     }

@@ -84,7 +84,7 @@ juce::Colour brightenedForGestures (juce::Colour colour)
 } // namespace
 
 //==============================================================================
-juce::TextLayout LyraxNoteEditorHelpPopup::HelpContent::createLayout (float width)
+juce::AttributedString LyraxNoteEditorHelpPopup::HelpContent::createText()
 {
     const auto heading = findColour (juce::Label::textColourId);
     const auto body = heading.withAlpha (bodyAlpha);
@@ -126,8 +126,13 @@ juce::TextLayout LyraxNoteEditorHelpPopup::HelpContent::createLayout (float widt
     for (const auto& run : helpRuns)
         text.append (juce::String (run.text) + (run.endsLine ? "\n" : ""), fontFor (run.style), colourFor (run.style));
 
+    return text;
+}
+
+juce::TextLayout LyraxNoteEditorHelpPopup::HelpContent::createLayout (float width)
+{
     juce::TextLayout layout;
-    layout.createLayout (text, width);
+    layout.createLayout (createText(), width);
     return layout;
 }
 

@@ -14,6 +14,9 @@ public:
     class HelpContent : public juce::Component
     {
     public:
+        /** The styled help text, run by run, in the current colours. */
+        juce::AttributedString createText();
+
         /** The text laid out for lines at most `width` pixels long. */
         juce::TextLayout createLayout (float width);
 

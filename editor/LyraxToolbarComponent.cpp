@@ -78,7 +78,7 @@ void LyraxToolbarComponent::installItemHandlers()
     {
         if (auto* tracks = factory.trackSelector)
             tracks->onTrackChosen = [this] (const juce::String& name) {
-                OnEditorHasResults (name.isNotEmpty() && name != TrackSelectorToolbarItem::noneEntry, false);
+                OnEditorHasResults (name.isNotEmpty(), false); // empty for the "<None>" entry
                 if (onTrackSelected)
                     onTrackSelected (name);
             };

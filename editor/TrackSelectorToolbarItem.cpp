@@ -11,13 +11,31 @@ TrackSelectorToolbarItem::~TrackSelectorToolbarItem()
     comboBox.removeListener (this);
 }
 
+void TrackSelectorToolbarItem::SetTrackList (const juce::StringArray& tracks)
+{
+    comboBox.clear (juce::dontSendNotification);
+    trackNames.clear();
+
+    for (const auto& track : tracks)
+        trackNames.push_back (track);
+    trackNames.push_back (noneEntry);
+
+    for (size_t i = 0; i < trackNames.size(); ++i)
+        comboBox.addItem (trackNames[i], static_cast<int> (i + 1));
+
+    noneEntryId = static_cast<int> (trackNames.size());
+}
+
 void TrackSelectorToolbarItem::SetEditingTrack (const juce::String& name)
 {
+    if (name.isEmpty() && noneEntryId != 0)
+        return comboBox.setSelectedId (noneEntryId, juce::dontSendNotification);
+
     const auto wanted = name.isEmpty() ? juce::String (noneEntry) : name;
 
     for (int id = 1; id <= comboBox.getNumItems(); ++id)
     {
-        if (static_cast<size_t> (id) <= trackNames.size() && trackNames[static_cast<size_t> (id - 1)] == wanted)
+        if (id != noneEntryId && static_cast<size_t> (id) <= trackNames.size() && trackNames[static_cast<size_t> (id - 1)] == wanted)
         {
             comboBox.setSelectedId (id, juce::dontSendNotification);
             return;
@@ -33,5 +51,5 @@ void TrackSelectorToolbarItem::comboBoxChanged (juce::ComboBox* box)
     const auto id = comboBox.getSelectedId();
 
     if (onTrackChosen && id >= 1 && static_cast<size_t> (id) <= trackNames.size())
-        onTrackChosen (trackNames[static_cast<size_t> (id - 1)]);
+        onTrackChosen (id == noneEntryId ? juce::String() : trackNames[static_cast<size_t> (id - 1)]);
 }

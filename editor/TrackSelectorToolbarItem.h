@@ -5,9 +5,11 @@
 #include <functional>
 #include <vector>
 
-/** The ARA toolbar's "Track:" item: a combo box of the document's tracks, filled by the
-    ARA editor view, that reports the track the user picks. Entry id i stands for
-    trackNames[i - 1]. Owned by the toolbar. Message thread only. */
+/** The ARA toolbar's "Track:" item: a combo box of the document's tracks and, last, the
+    "<None>" entry, filled by the ARA editor view; it reports the track the user picks.
+    Entry id i stands for trackNames[i - 1]. The "<None>" entry is known by its id, never
+    by its text, so a host track named "<None>" stays a track. Owned by the toolbar.
+    Message thread only. */
 class TrackSelectorToolbarItem : public LabeledComboToolbarItem,
                                  private juce::ComboBox::Listener
 {
@@ -18,14 +20,20 @@ public:
     TrackSelectorToolbarItem (int id, const juce::String& labelText, int minimumLabelWidth);
     ~TrackSelectorToolbarItem() override;
 
+    /** Fills the entries: the tracks in order, then "<None>". The selection is cleared. */
+    void SetTrackList (const juce::StringArray& tracks);
+
     /** Selects the entry of `name` (the "<None>" entry for an empty name) without a
         report; a name with no entry leaves the selection as it is. */
     void SetEditingTrack (const juce::String& name);
 
-    /** Called with the name of the track the user picked. */
+    /** Called with the name of the track the user picked, empty for "<None>". */
     std::function<void (const juce::String&)> onTrackChosen;
 
     std::vector<juce::String> trackNames;
+
+    /** The id of the "<None>" entry; 0 while the list has none. */
+    int noneEntryId = 0;
 
 private:
     void comboBoxChanged (juce::ComboBox* box) override;

@@ -41,9 +41,13 @@ void ScopedMessageBox::close()
 
     if (auto* window = closing->window.getComponent())
     {
-        // The modal manager calls the (now silenced) callback and deletes the window.
-        window->setVisible (false);
+        // Deleted at once rather than later by the modal manager: the window keeps a raw
+        // pointer to the component it is centred on, which may be going away with the
+        // holder, and a look-and-feel change before a later deletion would lay the window
+        // out around it. The modal manager then drops the window and calls the (now
+        // silenced) callback.
         window->exitModalState (0);
+        delete window;
     }
 }
 

@@ -78,6 +78,29 @@ TEST_F (ScopedMessageBoxTest, DestroyingTheHolderClosesWithoutCallingBack)
     EXPECT_FALSE (called);
 }
 
+TEST_F (ScopedMessageBoxTest, ClosingOutlivesTheComponentTheAlertWasCentredOn)
+{
+    auto parent = std::make_unique<juce::Component>();
+    parent->setBounds (0, 0, 300, 200);
+    parent->addToDesktop (0);
+
+    bool called = false;
+    auto box = lyrax::showScopedAsync (lyrax::makeOptionsYesNo (juce::MessageBoxIconType::InfoIcon, "T", "M", "Yes", "No",
+                                                                parent.get()),
+                                       [&] (int) { called = true; });
+    juce::Component::SafePointer<juce::AlertWindow> window (box.getAlertWindow());
+    ASSERT_NE (window, nullptr);
+
+    // The holder and the component go first; a look-and-feel change before the message
+    // loop runs again must not lay the alert out around the component that is gone.
+    box.close();
+    parent.reset();
+    EXPECT_EQ (window, nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel());
+    lyrax::test::pumpMessages (50);
+    EXPECT_FALSE (called);
+}
+
 TEST_F (ScopedMessageBoxTest, AssigningANewBoxClosesTheOldOne)
 {
     int firstCalls = 0, secondAnswer = -1;
