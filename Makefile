@@ -8,8 +8,10 @@ BUILD_TYPE ?= Release
 
 .PHONY: test demo bootstrap configure build bench model clean format fuzz tsan sanitize
 
+# -noreset: the X server keeps its atoms while no test program is connected (a reset
+# between two programs could drop the window-manager atoms a starting program just made).
 test: build
-	cd $(BUILD) && xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --timeout 900 -j $(JOBS)
+	cd $(BUILD) && xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --output-on-failure --timeout 900 -j $(JOBS)
 
 bootstrap:
 	bash scripts/bootstrap
