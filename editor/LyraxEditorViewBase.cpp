@@ -35,8 +35,7 @@ LyraxEditorViewBase::LyraxEditorViewBase (juce::ValueTree uiState,
       m_isAra (isAra),
       m_toolbar (m_commandManager, isAra, showLoopButton)
 {
-    // Until the settings dialog is part of the program the command only says so.
-    showSettingsDialog = [] { juce::Logger::writeToLog ("The settings dialog is not available in this build."); };
+    showSettingsDialog = [this] { LyraxSettingsDialog::showSettings (this, m_isAra, m_lookAndFeel); };
 
     applyDrumTheme();
 

@@ -10,6 +10,7 @@
 #include "model/PlayHeadState.h"
 #include "model/ViewModel.h"
 #include "platform/ScopedMessageBox.h"
+#include "ui/LyraxSettingsDialog.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,7 +42,8 @@ class LyraxEditorViewBase : public juce::Component,
                             public NoteEditorListener,
                             public juce::ChangeListener,
                             public AppSettings::Listener,
-                            public PitchModel::Listener
+                            public PitchModel::Listener,
+                            public LyraxSettingsDialog::Host
 {
 public:
     /** @param uiState         the editor's UI state tree (type "pluginState"), shared with
@@ -133,6 +135,9 @@ public:
         derived views call it first in their own override. */
     void appSettingsChanged() override;
 
+    /** The settings that the settings window edits. */
+    AppSettings& getAppSettings() override { return m_appSettings; }
+
     //==============================================================================
     juce::ValueTree m_uiState;
     AppSettings& m_appSettings;
@@ -155,7 +160,7 @@ public:
     lyrax::ScopedMessageBox m_openQuestion;
 
     /** Opens the settings dialog over this view (the Settings command, while no other
-        window is modal). */
+        window is modal); tests may replace it. */
     std::function<void()> showSettingsDialog;
 
 protected:

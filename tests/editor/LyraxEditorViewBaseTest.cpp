@@ -387,3 +387,24 @@ TEST (AboutWindow, LaysOutTheLogoAndTheVersionLine)
     const auto date = juce::Time::getCompilationDate();
     EXPECT_TRUE (about.versionLine.getText().endsWith (" " + date.getMonthName (true) + " " + juce::String (date.getYear())));
 }
+
+//==============================================================================
+TEST (SettingsCommandXDisplay, OpensTheSettingsWindowOnceAndClosesItWithTheView)
+{
+    EditorFixture editor;
+    auto& view = *editor.view;
+
+    ASSERT_TRUE (view.m_commandManager.invokeDirectly (EditorCommandIds::settings, false));
+    juce::Component::SafePointer<juce::DialogWindow> window (view.getSettingsWindow());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Settings");
+
+    // While it is modal a second Settings opens nothing more.
+    view.m_commandManager.invokeDirectly (EditorCommandIds::settings, false);
+    EXPECT_EQ (view.getSettingsWindow(), window.getComponent());
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+
+    editor.window->clearContentComponent();
+    editor.view.reset();
+    EXPECT_TRUE (pumpUntil ([&window] { return window == nullptr; }));
+}
