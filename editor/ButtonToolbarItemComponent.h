@@ -44,9 +44,9 @@ public:
     /** The icon box inside the item, as last laid out. */
     juce::Rectangle<int> getIconBox() const noexcept { return iconBox; }
 
-    juce::String labelText;                  ///< drawn instead of an icon; empty for icon buttons
-    bool isMenu = false;                     ///< a text button that opens a menu
-    juce::Drawable* normalImage = nullptr;   ///< owned by the base; null when there is none
+    juce::String labelText;                   ///< drawn instead of an icon; empty for icon buttons
+    bool isMenu = false;                      ///< a text button that opens a menu
+    juce::Drawable* normalImage = nullptr;    ///< owned by the base; null when there is none
     juce::Drawable* toggledOnImage = nullptr; ///< owned by the base; null when there is none
     juce::Colour baseColour { juce::Colours::white };
     float dimFactor = 0.0f; ///< 1 when the normal image is drawn dimmed

@@ -13,17 +13,45 @@ namespace Std = juce::StandardApplicationCommandIDs;
 
 constexpr double zoomInFactor = 0.8;
 constexpr double zoomOutFactor = 1.2;
-constexpr double scrollFraction = 0.03;   // of the visible span per step
+constexpr double scrollFraction = 0.03;     // of the visible span per step
 constexpr double sameRangeTolerance = 1e-9; // seconds: a scroll that moves less changes nothing
 
 const juce::CommandID allCommands[] = {
-    Cmd::analyze,           Cmd::about,          Cmd::settings,        Cmd::documentation,  Cmd::website,
-    Cmd::toggleLoop,        Cmd::followDawSelection, Cmd::scrollLeft,  Cmd::scrollRight,    Cmd::zoomIn,
-    Cmd::zoomOut,           Cmd::addNote,        Cmd::velocityTool,    Cmd::removeOverlap,  Cmd::quantizeNotes,
-    Cmd::quantizeStarts,    Cmd::quantizeDurations, Cmd::joinNotes,    Cmd::chordifyNotes,  Cmd::splitNote,
-    Cmd::makeMonophonic,    Cmd::legato,         Cmd::fixedLength,     Cmd::smartTool,      Cmd::splitTool,
-    Cmd::deleteTool,        Cmd::autoFitMidiNotes, Cmd::compactDrums,  Std::undo,           Std::redo,
-    Std::cut,               Std::copy,           Std::paste,           Std::del,            Std::selectAll,
+    Cmd::analyze,
+    Cmd::about,
+    Cmd::settings,
+    Cmd::documentation,
+    Cmd::website,
+    Cmd::toggleLoop,
+    Cmd::followDawSelection,
+    Cmd::scrollLeft,
+    Cmd::scrollRight,
+    Cmd::zoomIn,
+    Cmd::zoomOut,
+    Cmd::addNote,
+    Cmd::velocityTool,
+    Cmd::removeOverlap,
+    Cmd::quantizeNotes,
+    Cmd::quantizeStarts,
+    Cmd::quantizeDurations,
+    Cmd::joinNotes,
+    Cmd::chordifyNotes,
+    Cmd::splitNote,
+    Cmd::makeMonophonic,
+    Cmd::legato,
+    Cmd::fixedLength,
+    Cmd::smartTool,
+    Cmd::splitTool,
+    Cmd::deleteTool,
+    Cmd::autoFitMidiNotes,
+    Cmd::compactDrums,
+    Std::undo,
+    Std::redo,
+    Std::cut,
+    Std::copy,
+    Std::paste,
+    Std::del,
+    Std::selectAll,
 };
 static_assert (std::size (allCommands) == 35);
 

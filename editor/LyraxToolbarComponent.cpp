@@ -171,10 +171,14 @@ void LyraxToolbarComponent::updateNoteEditingControlState()
     namespace Cmd = EditorCommandIds;
 
     static constexpr std::pair<int, juce::CommandID> noteControls[] = {
-        { Ids::smartToolItem, Cmd::smartTool },       { Ids::splitToolItem, Cmd::splitTool },
-        { Ids::deleteToolItem, Cmd::deleteTool },     { Ids::quantizeStartsItem, Cmd::quantizeStarts },
-        { Ids::quantizeDurationsItem, Cmd::quantizeDurations }, { Ids::joinNotesItem, Cmd::joinNotes },
-        { Ids::legatoItem, Cmd::legato },             { Ids::fixedLengthItem, Cmd::fixedLength },
+        { Ids::smartToolItem, Cmd::smartTool },
+        { Ids::splitToolItem, Cmd::splitTool },
+        { Ids::deleteToolItem, Cmd::deleteTool },
+        { Ids::quantizeStartsItem, Cmd::quantizeStarts },
+        { Ids::quantizeDurationsItem, Cmd::quantizeDurations },
+        { Ids::joinNotesItem, Cmd::joinNotes },
+        { Ids::legatoItem, Cmd::legato },
+        { Ids::fixedLengthItem, Cmd::fixedLength },
         { Ids::velocityToolItem, Cmd::velocityTool },
     };
 
@@ -225,7 +229,7 @@ void LyraxToolbarComponent::showActionsMenu (juce::Component& actionsButton)
 void LyraxToolbarComponent::paint (juce::Graphics& g)
 {
     g.fillAll (getLookAndFeel().isColourSpecified (LyraxColourIds::panelColourId) ? findColour (LyraxColourIds::panelColourId)
-                                                                                : juce::Colours::black);
+                                                                                  : juce::Colours::black);
 }
 
 void LyraxToolbarComponent::resized()

@@ -38,7 +38,7 @@ void LyraxToolbarFactory::getAllToolbarItemIds (juce::Array<int>& ids)
         ids.addArray (std::initializer_list<int> { spacerId, loopItem });
 
     ids.addArray (std::initializer_list<int> { spacerId, snapItem, flexibleSpacerId, separatorItem, toolGroupItem, separatorItem, quantizeGroupItem,
-                    flexibleSpacerId, undoItem, redoItem, settingsItem, noteHelpItem, websiteItem });
+                                               flexibleSpacerId, undoItem, redoItem, settingsItem, noteHelpItem, websiteItem });
 }
 
 void LyraxToolbarFactory::getDefaultItemSet (juce::Array<int>& ids)

@@ -7,16 +7,16 @@ const char* const g_urlHomepage = "https://lyraxdizud.example/";
 
 namespace
 {
-bool launchDefaultBrowser (const juce::URL& url)
-{
-    return url.launchInDefaultBrowser();
-}
+    bool launchDefaultBrowser (const juce::URL& url)
+    {
+        return url.launchInDefaultBrowser();
+    }
 
-BrowserLauncher& installedLauncher()
-{
-    static BrowserLauncher launcher = launchDefaultBrowser;
-    return launcher;
-}
+    BrowserLauncher& installedLauncher()
+    {
+        static BrowserLauncher launcher = launchDefaultBrowser;
+        return launcher;
+    }
 } // namespace
 
 void openInBrowser (const juce::URL& url)

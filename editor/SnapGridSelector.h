@@ -20,10 +20,10 @@ public:
     /** One grid choice. The empty choice is {0, "", no value, false}. */
     struct Choice
     {
-        int id = 0;                            ///< combo-box item id, from 1; 0 for the empty choice
-        juce::String label;                    ///< the text shown
-        std::optional<zelk::NoteValue> value;  ///< grid step in quarter notes; none for "None"
-        bool flag = false;                     ///< asks for the flagged snapping value
+        int id = 0;                           ///< combo-box item id, from 1; 0 for the empty choice
+        juce::String label;                   ///< the text shown
+        std::optional<zelk::NoteValue> value; ///< grid step in quarter notes; none for "None"
+        bool flag = false;                    ///< asks for the flagged snapping value
     };
 
     SnapGridSelector();

@@ -6,10 +6,10 @@ namespace lyrax::test
 {
 namespace
 {
-juce::String hex (int id)
-{
-    return "0x" + juce::String::toHexString (id);
-}
+    juce::String hex (int id)
+    {
+        return "0x" + juce::String::toHexString (id);
+    }
 } // namespace
 
 bool RecordingNoteEditor::HandlesCommand (int id)
