@@ -89,7 +89,7 @@ TEST_F (EditorViewBaseTest, TellsTheHostOfChangesItMustSave)
         { "MIDI volume", [&] { model.SetMidiVolume (0, 0.5f); } },
         { "MIDI pan", [&] { model.SetMidiPan (0, -0.5f); } },
         { "layer shown", [&] { model.SetLayerVisibility (0, PitchModel::LayerType::Spectrogram, true); } },
-        { "notes regenerated", [&] { model.listeners.call ([] (PitchModel::Listener& l) { l.onNotesRegnerated ("Drums", "Drums|clip"); }); } },
+        { "notes regenerated", [&] { model.getListeners().call ([] (PitchModel::Listener& l) { l.onNotesRegnerated ("Drums", "Drums|clip"); }); } },
     };
 
     for (const auto& [what, change] : changes)
@@ -100,7 +100,7 @@ TEST_F (EditorViewBaseTest, TellsTheHostOfChangesItMustSave)
     }
 
     editor.processor.signals = 0;
-    model.listeners.call ([] (PitchModel::Listener& l) { l.onAlgorithmChanged ("Drums", "derod"); });
+    model.getListeners().call ([] (PitchModel::Listener& l) { l.onAlgorithmChanged ("Drums", "derod"); });
     EXPECT_EQ (editor.processor.signals, 0);
 }
 
@@ -217,12 +217,12 @@ class NoteReplacementXDisplay : public ::testing::Test
 protected:
     void SetUp() override
     {
-        editor.document.pitchModel.docControllerCallbacks = &owner;
+        editor.document.pitchModel.setDocControllerCallbacks (&owner);
         editor.editNewTrack ("Dizud");
         editor.document.pitchModel.SetNotesEdited (0, true);
     }
 
-    void TearDown() override { editor.document.pitchModel.docControllerCallbacks = nullptr; }
+    void TearDown() override { editor.document.pitchModel.setDocControllerCallbacks (nullptr); }
 
     bool answer (const juce::KeyPress& key)
     {
@@ -289,7 +289,7 @@ TEST_F (NoteReplacementXDisplay, AnAlgorithmChangeAppliesToTheTrackAskedAboutOnl
     ASSERT_TRUE (view.m_openQuestion.isOpen());
 
     // The track is renamed and another takes its place before the answer.
-    model.state.getChild (0).setProperty (IDs::GroupName, "Renamed", nullptr);
+    model.getState().getChild (0).setProperty (IDs::GroupName, "Renamed", nullptr);
     model.AddGroup ("Other", "Other", false, false, true, juce::Colours::blue);
     model.SetNotesEdited (1, true);
     ASSERT_TRUE (answer (juce::KeyPress (juce::KeyPress::returnKey)));
@@ -297,7 +297,7 @@ TEST_F (NoteReplacementXDisplay, AnAlgorithmChangeAppliesToTheTrackAskedAboutOnl
     EXPECT_TRUE (owner.requests.empty());
 
     // Answered for a track that is still there, the change is made and remembered.
-    model.state.getChild (0).setProperty (IDs::GroupName, "Dizud", nullptr);
+    model.getState().getChild (0).setProperty (IDs::GroupName, "Dizud", nullptr);
     view.changeAlgo ("Derod");
     ASSERT_TRUE (answer (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_EQ (editor.settings.properties->getValue (AppSettings::Keys::algoName), "Derod");
