@@ -1,0 +1,3 @@
+#include "noteeditor/LyraxNoteLayer.h"
+
+LyraxNoteLayer::~LyraxNoteLayer() = default;

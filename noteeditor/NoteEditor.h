@@ -1,0 +1,321 @@
+#pragma once
+
+#include "base/LambdaTimer.h"
+#include "base/OrderedListenerList.h"
+#include "editor/NoteEditorInterface.h"
+#include "editor/NoteEditorListener.h"
+#include "model/AppSettings.h"
+#include "model/PitchModel.h"
+#include "model/PlayHeadState.h"
+#include "model/ViewModel.h"
+#include "model/timeline/SongDataModel.h"
+#include "ui/ProgressMonitorSite.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class NoteEditorHeaderInterface;
+class NoteLayer;
+class SpectrogramGaborator;
+class ViewScrollbarWithZoom;
+class ViewableLayer;
+
+/** The MIDI notes of the nine compact drum lanes, top to bottom: crash, ride, open
+    hi-hat, closed hi-hat, high tom, mid tom, low tom, snare, kick. */
+namespace LyraxMidiRows
+{
+inline constexpr std::array<int, 9> drumNotes { 49, 51, 46, 42, 50, 47, 43, 38, 36 };
+
+/** The lane of a note in the compact layout, or -1 when it has none. */
+int laneOfNote (int note) noexcept;
+} // namespace LyraxMidiRows
+
+/** The lower half of both editor views: the layers of the edited track's clips (their
+    constant-Q spectrograms, activation images and note layers) over the shared time
+    axis and a vertical axis of 792 editor units, either 88 pitch rows of 9 units (MIDI
+    notes 108 at the top down to 21) or nine compact drum lanes of 88 units.
+
+    Editor units: 0 to 100 across cover the whole song (the ViewModel's total range), 0
+    to 792 down the pitch axis, one unit per band of the spectrogram's 108 bands per
+    octave. The horizontal part of the visible area mirrors the ViewModel's visible time
+    range; drawing and hit tests along time use that range directly.
+
+    It follows the PitchModel for the edited track (results, jobs, visibility, clips),
+    the ViewModel's visible ranges, the play head and the song's key signatures, and
+    tells its listeners (the editor view) whether it has anything to show. One per
+    editor window, built by the editor shell; message thread only.
+*/
+class NoteEditor : public juce::Component,
+                   public juce::ApplicationCommandTarget,
+                   public PitchModel::Listener,
+                   public ViewModel::Listener,
+                   public PlayHeadState::Listener,
+                   public SongDataModel::Listener,
+                   public juce::TooltipClient,
+                   public ProgressMonitorSite,
+                   public NoteEditorInterface
+{
+public:
+    using Listener = NoteEditorListener;
+
+    /** The content in editor units. */
+    static constexpr double totalWidthUnits = 100.0;
+    static constexpr double totalHeightUnits = 792.0;
+    static constexpr double pitchRowUnits = 9.0;
+    static constexpr double drumLaneUnits = 88.0;
+    static constexpr int numPitchRows = 88;
+    static constexpr int numDrumLanes = 9;
+    static constexpr int noNote = -99;
+    /** Period of the one-shot layer rebuild after the editor became visible. */
+    static constexpr int layerRebuildDelayMs = 300;
+
+    NoteEditor (PlayHeadState& playHeadState, PitchModel& pitchModel, ViewModel& viewModel, SongDataModel& songModel,
+                AppSettings& appSettings, juce::ApplicationCommandManager& commandManager,
+                juce::UndoManager& undoManager, juce::MidiKeyboardState& keyboardState, bool isAra);
+    ~NoteEditor() override;
+
+    void addListener (Listener* listener) { m_listeners.add (listener); }
+    void removeListener (Listener* listener) { m_listeners.remove (listener); }
+
+    /** Tells every listener whether the editor has layers and shown layers. */
+    void sendHasResultsNotificaiton (bool hasLayers, bool hasShownLayers);
+
+    //==============================================================================
+    // Tracks and layers
+
+    void EditTrack (juce::String track);
+    void EditClip (juce::String clip);
+    void ShowLayer (juce::String name);
+    void HideLayer (juce::String name);
+    void RemoveLayer (juce::String name);
+    void RenameTrack (const juce::String& oldName, const juce::String& newName);
+
+    /** Makes a note layer the editing layer; an empty pointer clears it, a layer that is
+        not a note layer is ignored. */
+    void setEditingLayer (std::shared_ptr<ViewableLayer> layer);
+    /** Whether the track part of a layer name is the edited track, ignoring case. */
+    bool isEditingTrack (const juce::String& name) const;
+    /** The track and clip part of a layer name, joined by "|". */
+    static juce::String getCombinedNameFromLayerName (const juce::String& name);
+
+    void addSpectrogramLayer (juce::String base, std::shared_ptr<SpectrogramGaborator> spectrogram, bool show);
+    void addLayersForPitchResults (juce::String base, AAudioToPitch::OutputResults& results, bool showNotes,
+                                   bool showMidi);
+
+    //==============================================================================
+    // Axes and rows
+
+    bool IsDrumEditingContext() const;
+    bool IsCompactDrumRows() const override;
+    juce::Range<double> GetSavedPitchRange() const override { return m_savedPitchRange; }
+    float getHeightOfNoteRow();
+    int GetMidiNoteForDisplayRow (int row) const;
+    int GetDisplayRowAtY (float y) const;
+    void SetVisibleArea (juce::Rectangle<double> area);
+    void SetCompactDrumRows (bool on);
+    void updateDrumRowLayout();
+    void autoFitMidiNotes();
+    void RestoreFullMidiVerticalRange (juce::Range<double> range);
+    void AttachScrollbars (ViewScrollbarWithZoom* horizontal, ViewScrollbarWithZoom* vertical);
+    void updateVerticalScrollbar();
+    void SetHoveredDrumRow (int y);
+
+    /** Zooms both axes about the zoom reference time and the unit under the last mouse
+        position; factors are clamped, the vertical one held at 1 in compact lanes. */
+    void setZoomFactor (double zx, double zy);
+
+    /** Attaches the header column; it is asked to repaint when the rows change. */
+    void SetHeader (NoteEditorHeaderInterface* header) { m_header = header; }
+
+    //==============================================================================
+    // Conversions between the axes and the component's pixels
+
+    /** x of a timeline time: width × (t − visible start) / visible span; 0 when the span
+        is not positive. Times are taken in single precision first. */
+    float timeToX (double seconds) const;
+    /** The timeline time at x; the visible start when the width is not positive. */
+    double xToTime (float x) const;
+    /** y of an editor unit; 0 when the visible height is not positive. */
+    float unitToY (double unit) const;
+    /** The editor unit at y; 0 when the note area has no height. */
+    double yToUnit (float y) const;
+
+    //==============================================================================
+    // What the layers and the views read
+
+    NoteLayer* getEditingLayer() const noexcept { return m_editingLayer; }
+    const std::vector<std::shared_ptr<ViewableLayer>>& getLayers() const noexcept { return m_layers; }
+    const std::vector<std::shared_ptr<ViewableLayer>>& getShownLayers() const noexcept { return m_shownLayers; }
+    std::shared_ptr<ViewableLayer> findLayer (const juce::String& name) const;
+    const juce::String& getEditingTrack() const noexcept { return m_editingTrack; }
+    juce::Rectangle<double> getVisibleArea() const noexcept { return m_visibleArea; }
+    juce::Rectangle<int> getNoteArea() const noexcept { return m_noteArea; }
+    double getZoomFactorX() const noexcept { return m_zoomFactorX; }
+    double getZoomFactorY() const noexcept { return m_zoomFactorY; }
+    bool getCompactDrumRowsSetting() const noexcept { return m_compactDrumRows; }
+    bool isDrumLayoutActive() const noexcept { return m_drumLayoutActive; }
+    int getHoveredDrumRow() const noexcept { return m_hoveredDrumRow; }
+    bool isShowingKeyShading() const noexcept { return m_showKeyShading; }
+    bool isVelocityToolMode() const noexcept { return m_velocityToolMode; }
+    bool isLayerRebuildPending() const noexcept { return m_layerRebuildPending; }
+    bool isLayerRebuildTimerRunning() const noexcept { return m_timerUpdatePitchLayers.isTimerRunning(); }
+    const std::vector<int>& getBinMidiNotes() const noexcept { return m_binMidiNotes; }
+    const std::map<std::string, std::shared_ptr<GuiAttachment>>& getGuiAttachments() const noexcept
+    {
+        return m_guiAttachments;
+    }
+    juce::ApplicationCommandManager& getCommandManager() noexcept { return m_commandManager; }
+    ViewModel& getViewModel() noexcept { return m_viewModel; }
+    PitchModel& getPitchModel() noexcept { return m_pitchModel; }
+    const juce::MouseCursor& getZoomCursor() const noexcept { return m_zoomCursor; }
+
+    //==============================================================================
+    // Undo and redo of note edits
+
+    void PerformUndoRedo (bool undo) override;
+    void RefreshNoteLayersAfterUndoRedo();
+
+    //==============================================================================
+    // juce::Component
+
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+    void visibilityChanged() override;
+    void lookAndFeelChanged() override;
+
+    //==============================================================================
+    // juce::ApplicationCommandTarget. The note commands join with the note editing;
+    // until then the editor offers none of its own.
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandId, juce::ApplicationCommandInfo& info) override;
+    bool perform (const juce::ApplicationCommandTarget::InvocationInfo& info) override;
+    bool HandlesCommand (int commandId) override;
+
+    //==============================================================================
+    // PitchModel::Listener
+
+    void onActiveGroupChanged (juce::String track) override;
+    void onGroupRenamed (juce::String oldName, juce::String newName) override;
+    void onLayerVisibilityChanged (juce::String track, PitchModel::LayerType type, bool visible) override;
+    void onClipRemoved (const juce::String track, const juce::String clip) override;
+    void onClipColorChanged (const juce::String track, const juce::String clip, juce::Colour colour) override;
+    void onClipStartTimeChanged (const juce::String track, const juce::String clip, double previousStart, double start,
+                                 double end) override;
+    void onClipSubsectionStartTimeChanged (const juce::String track, const juce::String clip, double a, double b,
+                                           double c) override;
+    void onClipRenamed (const std::string track, const std::string oldClip, const std::string newClip) override;
+    void onPitchResultsGenerated (juce::String base, bool showMidi, bool showNotes) override;
+    void onPitchNotesReanalyzed (const juce::String base) override;
+    void onSpectrogramResults (juce::String base, std::shared_ptr<SpectrogramGaborator> spectrogram,
+                               bool show) override;
+    void onAlgorithmChanged (const juce::String track, const juce::String algorithm) override;
+    void onNotesRegnerated (const juce::String track, const juce::String clip) override;
+    void onPitchAlgoParamChanged (juce::String track, PitchModel::LayerType layer, PitchModel::AlgoParamId id,
+                                  float value, juce::String text) override;
+    void onOtherParamChanged (PitchModel::OtherParamId id, float value, juce::String text) override;
+    void onMidiPlayStateChanged (juce::String track, bool on) override;
+    void onMidiVolumeChanged (juce::String track, float volume) override;
+    void onMidiPanChanged (juce::String track, float pan) override;
+    void onJobAdded (const juce::String jobType, const juce::String track) override;
+    void onJobRemoved (const juce::String jobType, const juce::String track) override;
+    using ProgressMonitorSite::onJobAdded;
+    using ProgressMonitorSite::onJobRemoved;
+
+    //==============================================================================
+    // ViewModel::Listener, PlayHeadState::Listener, SongDataModel::Listener
+
+    void onVisibleRangeChanged (const juce::Range<double>& range) override;
+    void onSelectedRangeChanged (const juce::Range<float>& range) override;
+    void onVerticalVisibleRangeChanged (const juce::Range<double>& range) override;
+    void onIsPlayingChanged (bool playing) override;
+    void onKeySignaturesChanged() override;
+
+    //==============================================================================
+    // juce::TooltipClient (the row under the mouse; filled in with the mouse handling)
+
+    juce::String getTooltip() override;
+
+    //==============================================================================
+    // ProgressMonitorSite: the gauges of the edited track's jobs
+
+    void AddGuiAttachment (std::shared_ptr<GuiAttachment> attachment) override;
+    void RemoveGuiAttachment (std::shared_ptr<GuiAttachment> attachment) override;
+
+    /** The label of the gauge of a job type. */
+    static juce::String gaugeLabelForJob (const juce::String& jobType);
+
+private:
+    using ShownList = std::vector<std::shared_ptr<ViewableLayer>>;
+
+    bool isShown (const ViewableLayer* layer) const;
+    int editedTrackIndex() const;
+    juce::Colour colourForClip (int trackIndex, const AAudioToPitch::OutputResults& results) const;
+    std::shared_ptr<APitchActivationsToNotes> makeDrumDecoder (int trackIndex,
+                                                               const AAudioToPitch::OutputResults& results) const;
+    std::shared_ptr<APitchActivationsToNotes> makePitchedDecoder (int trackIndex) const;
+    void applyPitchedConfiguration (APitchActivationsToNotes& decoder, int trackIndex) const;
+    void giveEditorToolTo (NoteLayer& layer) const;
+    void bindResults (NoteLayer& layer, const AAudioToPitch::OutputResults& results);
+    void fitVerticalViewToNewLayer (NoteLayer& layer);
+    void setVerticalVisibleRangeIfDifferent (juce::Range<double> range);
+    void rebuildShownLayers();
+    void repaintHeaderPiano();
+    double zoomReferenceTime() const;
+
+    void paintBackground (juce::Graphics& g);
+    void paintImages (juce::Graphics& g);
+    void paintLayersNotes (juce::Graphics& g);
+    void paintNotesOf (juce::Graphics& g, NoteLayer& layer, bool dimmed);
+
+    PlayHeadState& m_playHeadState;
+    PitchModel& m_pitchModel;
+    ViewModel& m_viewModel;
+    SongDataModel& m_songModel;
+    AppSettings& m_appSettings;
+    juce::UndoManager& m_undoManager;
+    juce::Rectangle<double> m_totalArea { 0.0, 0.0, totalWidthUnits, totalHeightUnits };
+    juce::Rectangle<double> m_visibleArea { 0.0, 0.0, totalWidthUnits, totalHeightUnits };
+    juce::Rectangle<int> m_noteArea;
+    double m_zoomFactorX = 1.0;
+    double m_zoomFactorY = 1.0;
+    juce::Range<double> m_visibleTimeRange;
+    juce::String m_editingTrack;
+    std::vector<std::shared_ptr<ViewableLayer>> m_layers;
+    ShownList m_shownLayers;
+    NoteLayer* m_editingLayer = nullptr;
+    std::vector<int> m_binMidiNotes;
+    int m_hoveredDrumRow = -1;
+    bool m_compactDrumRows = true;
+    bool m_drumLayoutActive = false;
+    juce::Range<double> m_savedPitchRange;
+    NoteEditorHeaderInterface* m_header = nullptr;
+    bool m_showKeyShading = true;
+    bool m_velocityToolMode = false;
+    int m_mouseTool = 0;
+    juce::Point<int> m_lastMousePos;
+    juce::MouseCursor m_zoomCursor;
+    ViewScrollbarWithZoom* m_horizontalScrollbar = nullptr;
+    ViewScrollbarWithZoom* m_verticalScrollbar = nullptr;
+    juce::MidiKeyboardState& m_keyboardState;
+    std::map<std::string, std::shared_ptr<GuiAttachment>> m_guiAttachments;
+    /** Jobs of each shown type still running, so that the one gauge of a type goes only
+        with the last of them. */
+    std::map<std::string, int> m_runningJobs;
+    bool m_isAra;
+    juce::ApplicationCommandManager& m_commandManager;
+    LambdaTimer m_timerUpdatePitchLayers;
+    bool m_layerRebuildPending = false;
+    int m_midiExportRange = 0;
+    int m_midiExportItems = 0x200;
+    lyrax::OrderedListenerList<Listener> m_listeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoteEditor)
+};

@@ -1,0 +1,219 @@
+// The note editor's painting: the row or lane background, the hovered lane, the image
+// layers, the clip boundaries and the notes of the shown note layers.
+
+#include "noteeditor/NoteEditor.h"
+
+#include "analysis/SpectrogramBase.h"
+#include "analysis/SpectrogramBlock2d.h"
+#include "noteeditor/NoteLayer.h"
+#include "ui/LyraxColourIds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace
+{
+const juce::Colour g_clrForWhiteKeysBG { 0xff25282b };
+const juce::Colour g_clrForBlackKeysBG { 0xff212326 };
+constexpr std::array<int, 12> g_isWhiteKey { 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1 };
+
+constexpr juce::uint8 hoveredLaneAlpha = 0x12;
+constexpr float activationImageLatency = 0.048f; // seconds the activation frames lag the audio
+constexpr float boundaryDash[] { 4.0f, 4.0f };
+constexpr float boundaryThickness = 0.5f;
+constexpr float shortestBoundary = 0.1f;
+
+float strokeForRowHeight (float rowHeight)
+{
+    if (rowHeight < 12.0f)
+        return 1.0f;
+    if (rowHeight < 22.0f)
+        return 3.0f;
+    return 5.0f;
+}
+
+/** The first note whose start is at least `seconds`, by binary search over the
+    start-sorted list. */
+NoteEventList::Events::const_iterator firstStartingAtOrAfter (const NoteEventList::Events& events, double seconds)
+{
+    return std::partition_point (events.begin(), events.end(),
+                                 [seconds] (const std::unique_ptr<NoteEvent>& e) { return e->startSecs < seconds; });
+}
+} // namespace
+
+void NoteEditor::paint (juce::Graphics& g)
+{
+    paintBackground (g);
+    paintImages (g);
+    paintLayersNotes (g);
+}
+
+void NoteEditor::paintBackground (juce::Graphics& g)
+{
+    const auto compact = IsCompactDrumRows();
+    if (compact)
+    {
+        g.fillAll (g_clrForBlackKeysBG);
+        const auto rowHeight = getHeightOfNoteRow();
+        for (int lane = 0; lane < numDrumLanes; ++lane)
+        {
+            g.setColour (lane % 2 == 0 ? g_clrForWhiteKeysBG : g_clrForBlackKeysBG);
+            g.fillRect (juce::Rectangle<float> (0.0f, unitToY (drumLaneUnits * lane), static_cast<float> (getWidth()),
+                                                rowHeight));
+        }
+    }
+    else if (m_showKeyShading)
+    {
+        const auto clip = g.getClipBounds();
+        auto previous = noNote;
+        for (const auto note : m_binMidiNotes)
+        {
+            if (note == previous)
+                continue;
+            previous = note;
+            const auto top = pitchRowUnits * (108 - note);
+            const auto y0 = juce::roundToInt (unitToY (top));
+            const auto y1 = juce::roundToInt (unitToY (top + pitchRowUnits));
+            if (y1 <= clip.getY() || y0 >= clip.getBottom())
+                continue;
+            g.setColour (g_isWhiteKey[static_cast<size_t> (((note % 12) + 12) % 12)] == 1 ? g_clrForWhiteKeysBG
+                                                                                          : g_clrForBlackKeysBG);
+            g.fillRect (clip.getX(), y0, clip.getWidth(), y1 - y0);
+        }
+    }
+    else
+    {
+        g.fillAll (juce::Colours::black);
+    }
+
+    if (IsDrumEditingContext() && m_hoveredDrumRow >= 0)
+    {
+        const auto rowUnits = compact ? drumLaneUnits : pitchRowUnits;
+        g.setColour (findColour (LyraxColourIds::accentColourId).withAlpha (hoveredLaneAlpha));
+        g.fillRect (juce::Rectangle<float> (0.0f, unitToY (rowUnits * m_hoveredDrumRow), static_cast<float> (getWidth()),
+                                            getHeightOfNoteRow()));
+        g.setOpacity (1.0f);
+    }
+}
+
+void NoteEditor::paintImages (juce::Graphics& g)
+{
+    const auto& visible = m_viewModel.visibleRange;
+    for (const auto& layer : m_shownLayers)
+    {
+        auto* image = dynamic_cast<SpectrogramBase*> (layer.get());
+        if (image == nullptr || ! layer->HasImage())
+            continue;
+        if (! (layer->GetEndTime() > visible.getStart() && layer->GetStartTime() < visible.getEnd()))
+            continue;
+
+        const auto picture = image->GetImage();
+        if (picture == nullptr || ! picture->isValid())
+            continue;
+
+        const auto width = picture->getWidth();
+        const auto first = std::max (0, image->ConvertTimeInSecsToBin (layer->GetSubsectionStartTime()));
+        const auto last = std::min (width - 1, image->ConvertTimeInSecsToBin (layer->GetSubsectionEndTime()));
+        if (last < first)
+            continue;
+        // A view of the clip's columns: the sub-image shares the pixels.
+        const auto columns = first == 0 && last == width - 1
+                                 ? *picture
+                                 : picture->getClippedImage ({ first, 0, last - first + 1, picture->getHeight() });
+
+        const auto isActivation = dynamic_cast<SpectrogramBlock2d*> (layer.get()) != nullptr;
+        const auto offset = isActivation ? static_cast<float> (image->GetBinDurationSecs()) - activationImageLatency : 0.0f;
+        const auto binsPerNote = image->GetBinsPerNote();
+        if (binsPerNote <= 0)
+            continue;
+
+        const auto x0 = timeToX (layer->GetStartTime() + offset);
+        const auto x1 = timeToX (layer->GetEndTime());
+        const auto y0 = unitToY (0.0);
+        const auto y1 = unitToY (static_cast<double> (columns.getHeight() * 9 / binsPerNote));
+        if (x1 <= x0 || y1 <= y0 || g.getClipBounds().isEmpty())
+            continue;
+
+        g.setImageResamplingQuality (isActivation ? juce::Graphics::lowResamplingQuality
+                                                  : juce::Graphics::mediumResamplingQuality);
+        const auto transform = juce::AffineTransform::scale ((x1 - x0) / static_cast<float> (columns.getWidth()),
+                                                             (y1 - y0) / static_cast<float> (columns.getHeight()))
+                                   .translated (x0, y0);
+        g.drawImageTransformed (columns, transform);
+    }
+}
+
+void NoteEditor::paintLayersNotes (juce::Graphics& g)
+{
+    juce::StringArray clipsWithBoundaries;
+    const auto height = static_cast<float> (getHeight());
+
+    for (const auto& layer : m_shownLayers)
+    {
+        const auto parts = PitchModel::GetLayerNameParts (layer->GetName());
+        const auto clip = parts.size() > 1 ? parts[1] : juce::String();
+        if (! clipsWithBoundaries.contains (clip))
+        {
+            clipsWithBoundaries.add (clip);
+            const auto xs = timeToX (layer->GetStartTime());
+            const auto xe = timeToX (layer->GetEndTime());
+            g.setColour (juce::Colours::slategrey);
+            for (const auto& line : { juce::Line<float> (xs + 1.0f, 0.0f, xs + 2.0f, height),
+                                      juce::Line<float> (xe - 1.0f, 0.0f, xe, height) })
+                if (line.getLength() >= shortestBoundary)
+                    g.drawDashedLine (line, boundaryDash, 2, boundaryThickness);
+        }
+
+        if (auto* noteLayer = dynamic_cast<NoteLayer*> (layer.get()))
+            paintNotesOf (g, *noteLayer, noteLayer != m_editingLayer);
+    }
+}
+
+void NoteEditor::paintNotesOf (juce::Graphics& g, NoteLayer& layer, bool dimmed)
+{
+    const auto notes = layer.GetNoteEvents();
+    if (notes == nullptr)
+        return;
+
+    const auto layout = layer.getRowLayout();
+    const juce::PathStrokeType stroke (strokeForRowHeight (layout.rowHeight), juce::PathStrokeType::curved);
+    if (layer.m_isDrumLayer)
+        layer.updateMarkerPathCache (layout.markerHalfSize);
+
+    const auto a = m_visibleTimeRange.getStart();
+    const auto b = m_visibleTimeRange.getEnd();
+    const auto o = static_cast<double> (layer.getTimeOffset());
+
+    {
+        const std::lock_guard<NoteEventList> lock (*notes);
+        const auto& events = notes->events;
+
+        if (layer.m_isDrumLayer)
+        {
+            // A hit is drawn h pixels to the right of its start: reach back that far.
+            const auto w = std::abs (a - xToTime (layout.markerHalfSize));
+            for (auto it = firstStartingAtOrAfter (events, a - (o + w)); it != events.end(); ++it)
+            {
+                if ((*it)->startSecs > b - o + w)
+                    break;
+                layer.drawNoteEvent (g, **it, layout, 0, stroke, false, dimmed);
+            }
+        }
+        else
+        {
+            for (auto it = firstStartingAtOrAfter (events, a - (o + notes->longestDurationSecs)); it != events.end(); ++it)
+            {
+                if ((*it)->startSecs + o > b)
+                    break;
+                if ((*it)->endSecs + o < a)
+                    continue;
+                layer.drawNoteEvent (g, **it, layout, 0, stroke, false, dimmed);
+            }
+        }
+
+        if (layer.m_isEditing)
+            for (auto* note : layer.GetSelection().get())
+                layer.drawNoteEvent (g, *note, layout, 0, stroke, true, dimmed);
+    }
+}

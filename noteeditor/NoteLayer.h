@@ -1,0 +1,209 @@
+#pragma once
+
+#include "analysis/APitchActivationsToNotes.h"
+#include "analysis/ViewableLayer.h"
+#include "model/core/Block2d.h"
+#include "model/core/NoteEventList.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class NoteEditor;
+class PitchModel;
+class SongDataModel;
+
+/** The notes of one clip as the note editor shows them: a ViewableLayer without an
+    image that holds the clip's NoteEventList (shared with the clip's analysis results,
+    so every edit changes the stored results), the user's selection, the decoder whose
+    settings the track's parameters change, and the drawing style made from the clip's
+    colour.
+
+    Not a component: the NoteEditor owns its layers through std::shared_ptr, places
+    them on its axes, paints them and hit-tests them. Message thread only; the note
+    list is shared with the audio thread's players and is read here under its spin
+    lock where a whole pass over it is made.
+*/
+class NoteLayer : public ViewableLayer
+{
+public:
+    /** The selected notes, kept sorted: start ascending, then note ascending, then end
+        descending. Holds each note once; the notes belong to the layer's list. */
+    class Selection
+    {
+    public:
+        /** Whether a goes before b in the selection's order. */
+        static bool _compareSortedVals (const NoteEvent* a, const NoteEvent* b);
+
+        /** Puts the note at its place; false when it is there already. */
+        bool Insert (NoteEvent* note);
+        /** Takes the note out; false when it was not there. */
+        bool Remove (const NoteEvent* note);
+        bool Contains (const NoteEvent* note) const;
+        /** Sorts again after notes changed their times. */
+        void Resort();
+        void clear() { notes.clear(); }
+        bool empty() const noexcept { return notes.empty(); }
+        size_t size() const noexcept { return notes.size(); }
+        const std::vector<NoteEvent*>& get() const noexcept { return notes; }
+
+    private:
+        std::vector<NoteEvent*>::const_iterator find (const NoteEvent* note) const;
+
+        std::vector<NoteEvent*> notes;
+    };
+
+    /** Where notes lie vertically in the current view. */
+    struct RowLayout
+    {
+        bool compact = false;       ///< the compact drum lanes are in force for this layer
+        double rowUnits = 9.0;      ///< height of one row in editor units: 9, or 88 when compact
+        float rowHeight = 0.0f;     ///< height of one row in pixels; 0 when nothing is visible
+        float markerHalfSize = 0.0f; ///< half the row height, at most 22 pixels when compact
+    };
+
+    /** @param trackIndexText  the track's index in decimal
+        @param decoder         the decoder of the clip's activations (may be empty) */
+    NoteLayer (const juce::String& layerName, juce::Colour colour, SongDataModel& songModel, NoteEditor& editor,
+               PitchModel& pitchModel, juce::UndoManager& undoManager, const juce::String& trackIndexText,
+               std::shared_ptr<APitchActivationsToNotes> decoder);
+    ~NoteLayer() override;
+
+    //==============================================================================
+    // ViewableLayer
+
+    /** Stores the colour, darkened a little when it is very bright, and derives the
+        selection and highlight colours from it. */
+    void SetBaseColor (juce::Colour colour) override;
+
+    /** Changes one field of the decoder's settings: 1 the sensitivity, 2 the frame
+        threshold, 3 the shortest note in milliseconds, 5 the reserved value, 7 the
+        pitch-bend switch. True only when the field changed. */
+    bool ModifyParameter (int kind, float value, const std::string& text, bool flag) override;
+
+    void SetStartEndTime (double start, double end) override;
+    void SetSubsectionStartEndTime (double start, double end) override;
+    /** The clip moved: new window, the selection cleared. */
+    void ChangeStartEndTime (double start, double end) override;
+    /** The clip's shown part changed: new window, the selection cleared. */
+    void ChangeSubsectionStartEndTime (double start, double end) override;
+
+    //==============================================================================
+    // Notes and selection
+
+    void SetActivationToNotesAlgo (std::shared_ptr<APitchActivationsToNotes> decoder);
+    std::shared_ptr<APitchActivationsToNotes> GetActivationToNotesAlgo() const { return m_decoder; }
+
+    /** Takes a new note list (may be empty): clears the selection and the whole undo
+        history, and sets the snap tolerance for the song's sixteenth note. */
+    void SetNoteEvents (std::shared_ptr<NoteEventList> notes);
+    std::shared_ptr<NoteEventList> GetNoteEvents() const { return m_notes; }
+
+    /** Copies the named activation matrices (the pointers, not the values) into the
+        layer and hands them to the decoder. */
+    void SetActivations (const std::map<std::string, std::shared_ptr<Block2d<float>>>& activations);
+
+    void ClearSelection();
+    void AddToSelection (NoteEvent* note, bool notify);
+    void RemoveFromSelection (NoteEvent* note, bool notify);
+    void EnsureSingleNoteSelection (NoteEvent* note);
+    void selectAll();
+    void DeselectHiddenNotes();
+    const Selection& GetSelection() const noexcept { return m_selection; }
+
+    /** Whether the compact lanes are in force for this layer and the note has no lane. */
+    bool isNoteHidden (const NoteEvent* note) const;
+    /** Whether the compact drum lanes are in force for this layer. */
+    bool isCompactLayout() const;
+
+    //==============================================================================
+    // Geometry and drawing
+
+    RowLayout getRowLayout() const;
+
+    /** The note under a point in editor pixels, or null: the selection first, then the
+        list; among candidates the latest start wins. */
+    NoteEvent* hitDetectPoint (juce::Point<float> position) const;
+
+    /** Draws one note of this layer. @param noteOffset  added to the note number to
+        choose the row; @param inactive  the layer is not the editor's editing layer. */
+    void drawNoteEvent (juce::Graphics& g, const NoteEvent& note, const RowLayout& layout, int noteOffset,
+                        const juce::PathStrokeType& stroke, bool selected, bool inactive);
+
+    /** The marker drawn for an outlined drum hit, rebuilt when the hit size changed. */
+    void updateMarkerPathCache (float hitSize);
+
+    /** A note's start and end on the timeline (clip time plus the layer's offset). */
+    double toTimelineTime (float clipSeconds) const noexcept { return static_cast<double> (clipSeconds + m_timeOffset); }
+    float getTimeOffset() const noexcept { return m_timeOffset; }
+
+    /** The top of a note's row in editor units; false when it has no row (no lane in the
+        compact layout). */
+    static bool rowTopUnits (int note, const RowLayout& layout, double& top);
+
+    juce::Colour getSelectedColour() const noexcept { return m_selectedColour; }
+    juce::Colour getHighlightColour() const noexcept { return m_highlightColour; }
+
+    /** The tool the editor gave the layer: 0 smart, 1 split, 2 delete. */
+    void SetToolId (int toolId) { m_toolId = toolId; }
+    int GetToolId() const noexcept { return m_toolId; }
+
+    //==============================================================================
+    SongDataModel& m_songModel;
+    NoteEditor& m_editor;
+    PitchModel& m_pitchModel;
+    juce::UndoManager& m_undoManager;
+    float m_timeOffset = 0.0f;
+    bool m_isEditing = false;
+    bool m_isDrumLayer = false;
+    Selection m_selection;
+    juce::String m_trackIndexText;
+    bool m_drawFilled = true;
+    juce::Colour m_selectedColour;
+    juce::Colour m_highlightColour;
+    float m_newNoteVelocity = 0.75f;
+    double m_snapTolerance = 0.01;
+    float m_newNoteLength = 0.05f;
+
+    // The state of an editing gesture, for the layer's mouse and keyboard editing.
+    int m_dragMode = 0;
+    NoteEvent* m_clickedNote = nullptr;
+    int m_downMods = 0;
+    juce::Rectangle<int> m_selectionBand;
+    juce::Point<float> m_downPosition;
+    std::vector<NoteEvent> m_dragCopies;
+    int m_dragAnchorIndex = -1;
+    double m_lastDragTime = 0.0;
+    int m_lastDragPitch = 0;
+    bool m_dragApplied = false;
+    bool m_clickedWasSelected = false;
+    bool m_insertedByClick = false;
+    bool m_dragStarted = false;
+    bool m_bandActive = false;
+    bool m_inUndoRedo = false;
+    uint32_t m_seenChangeStamp = 0;
+    int m_toolId = 0;
+
+    juce::Path m_markerPath;
+    juce::Path m_markerPathCache;
+    float m_markerCacheSize = -1.0f;
+    std::shared_ptr<NoteEventList> m_notes;
+    std::map<std::string, std::shared_ptr<Block2d<float>>> m_activations;
+    std::shared_ptr<APitchActivationsToNotes> m_decoder;
+
+private:
+    void notifySelectionChanged();
+    void drawDrumMarker (juce::Graphics& g, const NoteEvent& note, float x0, float yc, float s, bool filled,
+                         bool selected, bool editing, juce::Colour fill, juce::Colour outline);
+    void drawPitchedNote (juce::Graphics& g, const NoteEvent& note, juce::Rectangle<float> box, double rowTop,
+                          const juce::PathStrokeType& stroke, bool filled, bool selected, bool editing,
+                          bool velocityMode, juce::Colour fill, juce::Colour outline);
+    void drawPitchContour (juce::Graphics& g, const NoteEvent& note, juce::Rectangle<float> box, double rowTop,
+                           const juce::PathStrokeType& stroke, bool filled);
+    juce::Colour getVelocityColour (float velocity) const;
+
+    JUCE_DECLARE_NON_COPYABLE (NoteLayer)
+};
