@@ -69,8 +69,7 @@ NoteEditor::NoteEditor (PlayHeadState& playHeadState, PitchModel& pitchModel, Vi
     m_binMidiNotes = makeBinMidiNotes();
 
     m_timerUpdatePitchLayers.setCallback (
-        [this]
-        {
+        [this] {
             m_timerUpdatePitchLayers.stopTimer();
             if (! isVisible())
                 return;

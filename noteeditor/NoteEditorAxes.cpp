@@ -295,8 +295,7 @@ void NoteEditor::AttachScrollbars (ViewScrollbarWithZoom* horizontal, ViewScroll
     {
         m_verticalScrollbar->zoomSlider.setValue (m_zoomFactorY, juce::dontSendNotification);
         m_verticalScrollbar->fitButton.onClick = [this] { m_commandManager.invokeDirectly (autoFitCommandId, false); };
-        m_verticalScrollbar->zoomSlider.onValueChange = [this]
-        {
+        m_verticalScrollbar->zoomSlider.onValueChange = [this] {
             if (m_verticalScrollbar != nullptr)
                 setZoomFactor (m_zoomFactorX, m_verticalScrollbar->zoomSlider.getValue());
         };

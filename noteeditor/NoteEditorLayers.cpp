@@ -88,7 +88,7 @@ juce::Colour NoteEditor::colourForClip (int trackIndex, const AAudioToPitch::Out
 }
 
 std::shared_ptr<APitchActivationsToNotes> NoteEditor::makeDrumDecoder (int trackIndex,
-                                                                      const AAudioToPitch::OutputResults& results) const
+                                                                       const AAudioToPitch::OutputResults& results) const
 {
     const auto sensitivity = trackIndex >= 0 ? m_pitchModel.GetNoteStart (trackIndex) : 0.0f;
     auto decoder = std::make_shared<DrumDecoder> (sensitivity, m_pitchModel.GetDrumClassThresholds (trackIndex),

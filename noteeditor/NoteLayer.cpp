@@ -164,8 +164,7 @@ bool NoteLayer::ModifyParameter (int kind, float value, const std::string&, bool
         return false;
 
     auto& config = m_decoder->GetParams();
-    auto change = [] (auto& field, auto newValue)
-    {
+    auto change = [] (auto& field, auto newValue) {
         if (field == newValue)
             return false;
         field = newValue;
@@ -387,8 +386,7 @@ NoteEvent* NoteLayer::hitDetectPoint (juce::Point<float> position) const
         windowStart = tn - m_notes->longestDurationSecs;
     }
 
-    auto matches = [&] (const NoteEvent& note)
-    {
+    auto matches = [&] (const NoteEvent& note) {
         if (! isFiniteNote (note) || note.note != n)
             return false;
         if (note.startSecs < windowStart || note.startSecs > tn)
@@ -519,8 +517,7 @@ void NoteLayer::drawPitchedNote (juce::Graphics& g, const NoteEvent& note, juce:
     const auto w = box.getWidth();
     const auto h = box.getHeight();
     const auto rounded = w >= roundedNoteMinimum && h >= roundedNoteMinimum;
-    auto grown = [&box] (float by)
-    {
+    auto grown = [&box] (float by) {
         return juce::Rectangle<float> (box.getX() - by, box.getY() - by, std::max (0.0f, box.getWidth() + 2 * by),
                                        std::max (0.0f, box.getHeight() + 2 * by));
     };
@@ -602,8 +599,7 @@ void NoteLayer::drawPitchContour (juce::Graphics& g, const NoteEvent& note, juce
     if (frames <= 0)
         return;
 
-    auto xOfFrame = [&] (int frame)
-    { return box.getX() + box.getWidth() * static_cast<float> (frame - note.startFrame) / static_cast<float> (frames); };
+    auto xOfFrame = [&] (int frame) { return box.getX() + box.getWidth() * static_cast<float> (frame - note.startFrame) / static_cast<float> (frames); };
     auto yOfOffset = [&] (int offset) { return m_editor.unitToY (rowTop + 4.0 - 3.0 * offset); };
 
     const auto& offsets = note.pitchOffsets;

@@ -59,9 +59,9 @@ public:
     /** Where notes lie vertically in the current view. */
     struct RowLayout
     {
-        bool compact = false;       ///< the compact drum lanes are in force for this layer
-        double rowUnits = 9.0;      ///< height of one row in editor units: 9, or 88 when compact
-        float rowHeight = 0.0f;     ///< height of one row in pixels; 0 when nothing is visible
+        bool compact = false;        ///< the compact drum lanes are in force for this layer
+        double rowUnits = 9.0;       ///< height of one row in editor units: 9, or 88 when compact
+        float rowHeight = 0.0f;      ///< height of one row in pixels; 0 when nothing is visible
         float markerHalfSize = 0.0f; ///< half the row height, at most 22 pixels when compact
     };
 

@@ -51,7 +51,6 @@ NoteEditorFixture::NoteEditorFixture()
                        .getNonexistentChildFile ("settings", ".xml");
     settings = std::make_unique<AppSettings> (settingsFile);
     pitchModel.setDocControllerCallbacks (&owner);
-    models.show (0.0, 10.0, 10.0);
     addTrack ("drums", false, false, true);
 
     editor = std::make_unique<NoteEditor> (models.playHead, pitchModel, models.viewModel, models.song, *settings,
@@ -60,6 +59,7 @@ NoteEditorFixture::NoteEditorFixture()
     editor->addListener (&listener);
     editor->SetHeader (&header);
     window.addAndMakeVisible (*editor);
+    models.show (0.0, 10.0, 10.0);
 }
 
 NoteEditorFixture::~NoteEditorFixture()

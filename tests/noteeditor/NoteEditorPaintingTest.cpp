@@ -1,0 +1,203 @@
+// The note editor's painting, sampled in solid areas: key rows with and without
+// shading, drum lanes, the hovered lane, notes of the editing layer, dimmed and selected
+// notes, clip boundaries once per clip, and a hit that starts just before the view.
+
+#include "tests/noteeditor/NoteEditorTestSupport.h"
+
+#include "analysis/SpectrogramGaborator.h"
+#include "model/core/Identifiers.h"
+#include "ui/LyraxColourIds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace lyrax::test
+{
+namespace
+{
+    const juce::Colour whiteKeys { 0xff25282b };
+    const juce::Colour blackKeys { 0xff212326 };
+
+    class NoteEditorPaintingTest : public NoteEditorFixture
+    {
+    protected:
+        /** Rows of 36 pixels: 396 units of height shown 4 pixels a unit from unit 396 (the
+        row of note 64) down. */
+        void showElevenRows()
+        {
+            editor->setBounds (0, 0, width, 396);
+            editor->SetVisibleArea ({ 0, 396, 100, 99 });
+        }
+
+        juce::Colour velocityColour (float velocity) const
+        {
+            return editor->findColour (LyraxColourIds::velocityLowColourId)
+                .interpolatedWith (editor->findColour (LyraxColourIds::velocityHighColourId), velocity);
+        }
+    };
+
+    TEST_F (NoteEditorPaintingTest, PitchedRowsAreShadedAsKeysOrBlack)
+    {
+        showElevenRows(); // rows of notes 64 (E) down to 54 (F#)
+        struct Case
+        {
+            int note;
+            juce::Colour shaded;
+        };
+        const Case cases[] = { { 64, whiteKeys }, { 63, blackKeys }, { 62, whiteKeys }, { 61, blackKeys }, { 60, whiteKeys }, { 59, whiteKeys }, { 58, blackKeys }, { 54, blackKeys } };
+
+        auto image = paintEditor();
+        for (const auto& c : cases)
+            EXPECT_EQ (pixel (image, 400, (64 - c.note) * 36 + 18), c.shaded) << c.note;
+
+        pitchModel.getListeners().call ([] (PitchModel::Listener& l) { l.onOtherParamChanged (static_cast<PitchModel::OtherParamId> (2), 0.0f, {}); });
+        image = paintEditor();
+        for (const auto& c : cases)
+            EXPECT_EQ (pixel (image, 400, (64 - c.note) * 36 + 18), juce::Colours::black) << c.note;
+    }
+
+    TEST_F (NoteEditorPaintingTest, DrumLanesAlternateAndTheHoveredLaneIsTinted)
+    {
+        store ("drums", "c", makeNoteResults ({}, true));
+        editor->EditTrack ("drums");
+        ASSERT_TRUE (editor->IsCompactDrumRows());
+        const auto laneHeight = 400.0f / 9.0f;
+        auto centreOf = [laneHeight] (int lane) { return static_cast<int> ((lane + 0.5f) * laneHeight); };
+
+        auto image = paintEditor();
+        for (int lane = 0; lane < 9; ++lane)
+            EXPECT_EQ (pixel (image, 400, centreOf (lane)), lane % 2 == 0 ? whiteKeys : blackKeys) << lane;
+
+        editor->SetHoveredDrumRow (centreOf (3));
+        EXPECT_EQ (editor->getHoveredDrumRow(), 3);
+        EXPECT_EQ (header.pianoRepaints > 0, true);
+        image = paintEditor();
+        const auto tint = editor->findColour (LyraxColourIds::accentColourId).withAlpha (static_cast<juce::uint8> (0x12));
+        const auto expected = blackKeys.overlaidWith (tint);
+        const auto hovered = pixel (image, 400, centreOf (3));
+        EXPECT_NEAR (hovered.getRed(), expected.getRed(), 1);
+        EXPECT_NEAR (hovered.getGreen(), expected.getGreen(), 1);
+        EXPECT_NEAR (hovered.getBlue(), expected.getBlue(), 1);
+        EXPECT_EQ (pixel (image, 400, centreOf (4)), whiteKeys);
+
+        // Out of the component the hover goes.
+        editor->SetHoveredDrumRow (-1);
+        EXPECT_EQ (editor->getHoveredDrumRow(), -1);
+        editor->SetHoveredDrumRow (400);
+        EXPECT_EQ (editor->getHoveredDrumRow(), -1);
+    }
+
+    TEST_F (NoteEditorPaintingTest, EditedNotesShowTheirVelocityOtherClipsAreDimmedAndTheSelectionIsBordered)
+    {
+        store ("drums", "a", makeNoteResults ({ { 1.0f, 3.0f, 60, 0.25f }, { 4.0f, 6.0f, 62, 1.0f } }, false, 10.0));
+        store ("drums", "b", makeNoteResults ({ { 1.0f, 3.0f, 59, 0.5f } }, false, 10.0));
+        editor->EditTrack ("drums");
+        showElevenRows();
+        auto* edited = noteLayer ("drums|a");
+        ASSERT_EQ (editor->getEditingLayer(), edited);
+
+        // Note 60: x 80 to 240, y 144 to 180; note 62: x 320 to 480, y 72 to 108; note 59 of
+        // the other clip: y 180 to 216.
+        auto image = paintEditor();
+        EXPECT_EQ (pixel (image, 160, 162), velocityColour (0.25f));
+        EXPECT_EQ (pixel (image, 400, 90), velocityColour (1.0f));
+        EXPECT_EQ (pixel (image, 160, 198), juce::Colours::lightgrey);
+        EXPECT_EQ (pixel (image, 160, 142), blackKeys); // the row of 61, above note 60
+        edited->AddToSelection (edited->GetNoteEvents()->events.front().get(), true);
+        image = paintEditor();
+        EXPECT_EQ (pixel (image, 160, 162), velocityColour (0.25f));
+        EXPECT_EQ (pixel (image, 160, 142), blackKeys);
+        EXPECT_EQ (pixel (image, 160, 143), edited->getSelectedColour());
+        EXPECT_EQ (pixel (image, 160, 144), edited->getSelectedColour());
+    }
+
+    TEST_F (NoteEditorPaintingTest, ANoteLayerThatIsNotEditedShowsOutlinesWhenNotFilled)
+    {
+        store ("drums", "a", makeNoteResults ({ { 1.0f, 3.0f, 60 } }, false, 10.0));
+        store ("drums", "b", makeNoteResults ({ { 1.0f, 3.0f, 59 } }, false, 10.0));
+        editor->EditTrack ("drums");
+        showElevenRows();
+        auto* other = noteLayer ("drums|b");
+        other->m_drawFilled = false;
+
+        const auto image = paintEditor();
+        // Note 59, y 180 to 216: a 2-pixel outline around the note grown by one pixel, in the
+        // highlight colour; the inside shows the row.
+        EXPECT_EQ (pixel (image, 160, 198), whiteKeys);
+        EXPECT_EQ (pixel (image, 160, 216), other->getHighlightColour());
+    }
+
+    TEST_F (NoteEditorPaintingTest, ClipBoundariesAreDrawnOncePerClip)
+    {
+        auto results = makeNoteResults ({}, false, 4.0, 2.0); // a clip from 2 s to 6 s: x 160 to 480
+        store ("drums", "c", results);
+        pitchModel.setGroupPropertyBool (0, IDs::ShowMidi, false);
+        editor->EditTrack ("drums");
+        editor->SetVisibleArea ({ 0, 0, 100, 792 });
+        pitchModel.getListeners().call ([] (PitchModel::Listener& l) { l.onOtherParamChanged (static_cast<PitchModel::OtherParamId> (2), 0.0f, {}); });
+
+        auto column = [this] (const juce::Image& image) {
+            int lit = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                lit += pixel (image, 161, y).getBrightness() > 0.05f ? 1 : 0;
+            return lit;
+        };
+
+        // Only the note layer: its dashed boundary at x 161 is lit in dashes.
+        editor->ShowLayer ("drums|c:midi");
+        const auto once = paintEditor();
+        const auto litOnce = column (once);
+        EXPECT_GT (litOnce, 100);
+        EXPECT_LT (litOnce, 300);
+
+        // A second layer of the same clip, shown before it, draws no second boundary.
+        auto spectrogram = std::make_shared<SpectrogramGaborator> ("drums|c:spec", juce::Colours::orange);
+        spectrogram->SetStartEndTime (2.0, 6.0);
+        editor->HideLayer ("drums|c:midi");
+        editor->addSpectrogramLayer ("drums|c", spectrogram, true);
+        editor->ShowLayer ("drums|c:midi");
+        const auto twice = paintEditor();
+        for (int y = 0; y < 400; ++y)
+            ASSERT_EQ (pixel (once, 161, y), pixel (twice, 161, y)) << y;
+    }
+
+    TEST_F (NoteEditorPaintingTest, AHitStartingJustBeforeTheViewIsStillDrawn)
+    {
+        store ("drums", "c", makeNoteResults ({ { 1.9f, 1.91f, 36, 1.0f }, { 1.6f, 1.61f, 38, 1.0f } }, true));
+        editor->EditTrack ("drums");
+        models.viewModel.setVisibleRange ({ 2.0, 7.0 }); // 160 pixels a second: markers of 22 px reach 0.1375 s
+
+        const auto laneHeight = 400.0f / 9.0f;
+        const auto kickCentre = static_cast<int> (8.5f * laneHeight);
+        const auto snareCentre = static_cast<int> (7.5f * laneHeight);
+        const auto image = paintEditor();
+        // The kick's marker starts 16 pixels left of the view and reaches 6 pixels into it.
+        EXPECT_EQ (pixel (image, 1, kickCentre), velocityColour (1.0f));
+        // The snare, 0.4 s early, is out of reach.
+        EXPECT_EQ (pixel (image, 1, snareCentre), blackKeys);
+    }
+
+    TEST_F (NoteEditorPaintingTest, BrokenNotesAreSkippedAndNothingIsDividedByZero)
+    {
+        const auto nan = std::numeric_limits<float>::quiet_NaN();
+        const auto inf = std::numeric_limits<float>::infinity();
+        store ("drums", "c",
+               makeNoteResults ({ { nan, 1.0f, 60 }, { 1.0f, inf, 61 }, { 3.0f, 2.0f, 62 }, { 4.0f, 5.0f, 200 }, { 4.0f, 5.0f, -3 }, { 5.0f, 6.0f, 60, nan } },
+                                false));
+        editor->EditTrack ("drums");
+        showElevenRows();
+        const auto image = paintEditor();
+        EXPECT_EQ (image.getWidth(), width);
+
+        // A note editor of no size, over an empty song.
+        editor->setBounds (0, 0, 0, 0);
+        models.viewModel.setTotalRange ({ 0.0, 0.0 });
+        editor->SetVisibleArea ({ 0, 0, 0, 0 });
+        juce::Image empty (juce::Image::ARGB, 1, 1, true);
+        juce::Graphics g (empty);
+        editor->paintEntireComponent (g, false);
+        EXPECT_EQ (noteLayer ("drums|c")->hitDetectPoint ({ 0.0f, 0.0f }), nullptr);
+    }
+} // namespace
+} // namespace lyrax::test
