@@ -176,6 +176,7 @@ void NoteEditor::paintNotesOf (juce::Graphics& g, NoteLayer& layer, bool dimmed)
     if (notes == nullptr)
         return;
 
+    layer.refreshVelocityColours();
     const auto layout = layer.getRowLayout();
     const juce::PathStrokeType stroke (strokeForRowHeight (layout.rowHeight), juce::PathStrokeType::curved);
     if (layer.m_isDrumLayer)

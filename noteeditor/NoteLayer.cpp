@@ -21,6 +21,8 @@ constexpr float noteNameMinimumHeight = 8.0f;
 constexpr float noteNameMinimumWidth = 6.0f;
 constexpr double veryBrightShare = 0.8; // brighter base colours are darkened a little
 constexpr float colourDifferenceForRed = 0.05f;
+constexpr float largestSpriteMarker = 40.0f; // larger markers are few on screen: drawn as paths
+constexpr size_t mostSpriteColours = 300;    // velocity colours are at most 256 a layer
 
 bool isFiniteNote (const NoteEvent& note) noexcept
 {
@@ -132,6 +134,7 @@ NoteLayer::NoteLayer (const juce::String& layerName, juce::Colour colour, SongDa
     m_markerPath.lineTo (0.0f, 1.0f);
     m_markerPath.closeSubPath();
     SetBaseColor (colour);
+    refreshVelocityColours();
 }
 
 NoteLayer::~NoteLayer() = default;
@@ -414,11 +417,15 @@ NoteEvent* NoteLayer::hitDetectPoint (juce::Point<float> position) const
     return nullptr;
 }
 
+void NoteLayer::refreshVelocityColours()
+{
+    m_velocityLowColour = m_editor.findColour (LyraxColourIds::velocityLowColourId);
+    m_velocityHighColour = m_editor.findColour (LyraxColourIds::velocityHighColourId);
+}
+
 juce::Colour NoteLayer::getVelocityColour (float velocity) const
 {
-    const auto low = m_editor.findColour (LyraxColourIds::velocityLowColourId);
-    const auto high = m_editor.findColour (LyraxColourIds::velocityHighColourId);
-    return low.interpolatedWith (high, clampedVelocity (velocity));
+    return m_velocityLowColour.interpolatedWith (m_velocityHighColour, clampedVelocity (velocity));
 }
 
 void NoteLayer::updateMarkerPathCache (float hitSize)
@@ -486,28 +493,74 @@ void NoteLayer::drawNoteEvent (juce::Graphics& g, const NoteEvent& note, const R
                      outline);
 }
 
+const juce::Image& NoteLayer::markerSprite (float s, juce::Colour colour, bool filled)
+{
+    if (s != m_markerSpriteSize || m_markerSprites.size() > mostSpriteColours)
+    {
+        m_markerSprites.clear();
+        m_markerSpriteSize = s;
+    }
+
+    auto& sprite = m_markerSprites[{ colour.getARGB(), filled }];
+    if (sprite.isNull())
+    {
+        // The anchor (the hit's start on its row's centre line) lies at (1, ceil (s) + 1).
+        const auto half = std::ceil (s);
+        sprite = juce::Image (juce::Image::ARGB, static_cast<int> (half) + 3, 2 * static_cast<int> (half) + 3, true,
+                              juce::SoftwareImageType());
+        juce::Graphics g (sprite);
+        const auto at = juce::AffineTransform::translation (1.0f, half + 1.0f);
+        if (filled)
+        {
+            g.setColour (juce::Colours::black);
+            g.fillPath (m_markerPath, juce::AffineTransform::scale (s).followedBy (at));
+            g.setColour (colour);
+            g.fillPath (m_markerPath, juce::AffineTransform::scale (s - std::min (s * 0.5f, 1.0f)).followedBy (at));
+        }
+        else
+        {
+            updateMarkerPathCache (s);
+            g.setColour (colour);
+            g.fillPath (m_markerPathCache, at);
+        }
+    }
+    return sprite;
+}
+
 void NoteLayer::drawDrumMarker (juce::Graphics& g, const NoteEvent&, float x0, float yc, float s, bool filled,
                                 bool selected, bool editing, juce::Colour fill, juce::Colour outline)
 {
     const auto at = juce::AffineTransform::translation (x0, yc);
-    if (filled)
+    const auto useSprite = s > 0.0f && s <= largestSpriteMarker
+                           && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f
+                           && std::abs (x0) < 1.0e6f && std::abs (yc) < 1.0e6f;
+
+    if (useSprite)
+    {
+        const auto& sprite = markerSprite (s, filled ? fill : outline, filled);
+        g.setOpacity (1.0f);
+        g.drawImageAt (sprite, juce::roundToInt (x0) - 1, juce::roundToInt (yc - std::ceil (s)) - 1);
+    }
+    else if (filled)
     {
         g.setColour (juce::Colours::black);
         g.fillPath (m_markerPath, juce::AffineTransform::scale (s).followedBy (at));
         g.setColour (fill);
         g.fillPath (m_markerPath, juce::AffineTransform::scale (s - std::min (s * 0.5f, 1.0f)).followedBy (at));
-        if (selected && editing)
-        {
-            g.setColour (m_selectedColour);
-            g.strokePath (m_markerPath, juce::PathStrokeType (selectionBorder),
-                          juce::AffineTransform::scale (s).followedBy (at));
-        }
-        return;
+    }
+    else
+    {
+        updateMarkerPathCache (s);
+        g.setColour (outline);
+        g.fillPath (m_markerPathCache, at);
     }
 
-    updateMarkerPathCache (s);
-    g.setColour (outline);
-    g.fillPath (m_markerPathCache, at);
+    if (filled && selected && editing)
+    {
+        g.setColour (m_selectedColour);
+        g.strokePath (m_markerPath, juce::PathStrokeType (selectionBorder),
+                      juce::AffineTransform::scale (s).followedBy (at));
+    }
 }
 
 void NoteLayer::drawPitchedNote (juce::Graphics& g, const NoteEvent& note, juce::Rectangle<float> box, double rowTop,

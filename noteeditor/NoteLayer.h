@@ -133,6 +133,10 @@ public:
     void drawNoteEvent (juce::Graphics& g, const NoteEvent& note, const RowLayout& layout, int noteOffset,
                         const juce::PathStrokeType& stroke, bool selected, bool inactive);
 
+    /** Reads the look and feel's velocity colours again; the editor calls it before it
+        draws the layer's notes. */
+    void refreshVelocityColours();
+
     /** The marker drawn for an outlined drum hit, rebuilt when the hit size changed. */
     void updateMarkerPathCache (float hitSize);
 
@@ -194,7 +198,16 @@ public:
     std::map<std::string, std::shared_ptr<Block2d<float>>> m_activations;
     std::shared_ptr<APitchActivationsToNotes> m_decoder;
 
+    /** The marker sprites by colour and fill, for the marker size they were made at. */
+    std::map<std::pair<juce::uint32, bool>, juce::Image> m_markerSprites;
+    float m_markerSpriteSize = -1.0f;
+    juce::Colour m_velocityLowColour, m_velocityHighColour;
+
 private:
+    /** A drum marker drawn once into a small image, for the many markers of one colour
+        that a paint at pixel scale 1 draws. */
+    const juce::Image& markerSprite (float s, juce::Colour colour, bool filled);
+
     void notifySelectionChanged();
     void drawDrumMarker (juce::Graphics& g, const NoteEvent& note, float x0, float yc, float s, bool filled,
                          bool selected, bool editing, juce::Colour fill, juce::Colour outline);
