@@ -249,6 +249,10 @@ public:
     void AddGuiAttachment (std::shared_ptr<GuiAttachment> attachment) override;
     void RemoveGuiAttachment (std::shared_ptr<GuiAttachment> attachment) override;
 
+    /** The results' "note" activation matrix when it holds every value its size
+        promises; results from hosts and archives may carry one that does not. */
+    static std::shared_ptr<Block2d<float>> wholeNoteMatrix (const AAudioToPitch::OutputResults& results);
+
     /** The label of the gauge of a job type. */
     static juce::String gaugeLabelForJob (const juce::String& jobType);
 

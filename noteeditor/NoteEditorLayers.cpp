@@ -50,6 +50,18 @@ constexpr std::array<const char*, 3> clipLayerKinds { "spec", "pitch", "midi" };
 } // namespace
 
 //==============================================================================
+std::shared_ptr<Block2d<float>> NoteEditor::wholeNoteMatrix (const AAudioToPitch::OutputResults& results)
+{
+    const auto found = results.activations.find ("note");
+    if (found == results.activations.end() || found->second == nullptr)
+        return nullptr;
+    const auto& matrix = *found->second;
+    const auto complete = matrix.numRows >= 0 && matrix.numCols >= 0
+                          && matrix.values.size()
+                                 == static_cast<size_t> (matrix.numRows) * static_cast<size_t> (matrix.numCols);
+    return complete ? found->second : nullptr;
+}
+
 std::shared_ptr<ViewableLayer> NoteEditor::findLayer (const juce::String& name) const
 {
     for (const auto& layer : m_layers)
@@ -220,15 +232,14 @@ void NoteEditor::addLayersForPitchResults (juce::String base, AAudioToPitch::Out
         }
     }
 
-    const auto noteMatrix = results.activations.find ("note");
+    const auto noteMatrix = wholeNoteMatrix (results);
     const auto geometry = m_pitchModel.getDisplayGeometry();
-    if (! results.isDrumResult && noteMatrix != results.activations.end() && noteMatrix->second != nullptr
-        && geometry != nullptr && findLayer (base + ":pitch") == nullptr)
+    if (! results.isDrumResult && noteMatrix != nullptr && geometry != nullptr && findLayer (base + ":pitch") == nullptr)
     {
         auto image = std::make_shared<SpectrogramBlock2d> (base + ":pitch", colour, geometry->GetBaseFreq(),
                                                            geometry->GetNumFrequencyBins (1), geometry->GetHopSamples(),
                                                            geometry->GetAudioSampleRate());
-        image->SetMatrix (noteMatrix->second);
+        image->SetMatrix (noteMatrix);
         image->computeMidiNotesPerBin();
         image->SetStartEndTime (results.timelineStartSecs, results.timelineEndSecs);
         image->SetSubsectionStartEndTime (results.audioStartSecs, results.audioEndSecs);

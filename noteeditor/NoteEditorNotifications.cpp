@@ -51,11 +51,10 @@ void NoteEditor::onPitchResultsGenerated (juce::String base, bool showMidi, bool
     }
 
     auto* imageLayer = dynamic_cast<SpectrogramBlock2d*> (findLayer (base + ":pitch").get());
-    const auto noteMatrix = results->activations.find ("note");
-    const auto hasNoteMatrix = noteMatrix != results->activations.end() && noteMatrix->second != nullptr;
-    if (imageLayer != nullptr && ! results->isDrumResult && hasNoteMatrix)
+    const auto noteMatrix = wholeNoteMatrix (*results);
+    if (imageLayer != nullptr && ! results->isDrumResult && noteMatrix != nullptr)
     {
-        imageLayer->SetMatrix (noteMatrix->second);
+        imageLayer->SetMatrix (noteMatrix);
         imageLayer->computeMidiNotesPerBin();
         imageLayer->SetStartEndTime (results->timelineStartSecs, results->timelineEndSecs);
         imageLayer->SetSubsectionStartEndTime (results->audioStartSecs, results->audioEndSecs);
