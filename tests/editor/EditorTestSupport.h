@@ -67,7 +67,10 @@ public:
     void EditTrack (const juce::String& trackName) override;
     void OnColorSchemeChanged() override {}
     void OnCapture (bool on) override;
-    NoteEditorInterface* GetNotesEditor() override { return &noteEditor; }
+    NoteEditorInterface* GetNotesEditor() override
+    {
+        return realNoteEditor != nullptr ? realNoteEditor : &noteEditor;
+    }
     void FollowDawSelectedTrack (bool follow, bool applyNow) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
     void resized() override;
@@ -77,6 +80,8 @@ public:
     bool useBaseFollowDaw = false;
 
     RecordingNoteEditor noteEditor;
+    /** When set, the view reaches this note editor instead of the recording one. */
+    NoteEditorInterface* realNoteEditor = nullptr;
     std::vector<std::string> events;
 };
 

@@ -179,71 +179,70 @@ namespace
     }
 
     TEST_F (NoteEditorPaintingTest, BrokenResultsAreSkippedAndNothingIsDividedByZero)
-{
-    const auto nan = std::numeric_limits<float>::quiet_NaN();
-    const auto inf = std::numeric_limits<float>::infinity();
-    pitchModel.setGroupPropertyBool (0, IDs::ShowNotes, true);
-    pitchModel.setGroupPropertyBool (0, IDs::ShowSpectrogram, true);
+    {
+        const auto nan = std::numeric_limits<float>::quiet_NaN();
+        const auto inf = std::numeric_limits<float>::infinity();
+        pitchModel.setGroupPropertyBool (0, IDs::ShowNotes, true);
+        pitchModel.setGroupPropertyBool (0, IDs::ShowSpectrogram, true);
 
-    // Times that are not numbers, an end before the start, notes outside 0 .. 127.
-    store ("drums", "notes",
-           makeNoteResults ({ { nan, 1.0f, 60 }, { 1.0f, inf, 61 }, { 3.0f, 2.0f, 62 }, { 4.0f, 5.0f, 200 },
-                              { 4.0f, 5.0f, -3 }, { 5.0f, 6.0f, 60, nan }, { 6.0f, 7.0f, 60 } },
-                            false));
-    // No note list at all.
-    auto noList = makeNoteResults ({}, false);
-    noList->notes = nullptr;
-    store ("drums", "nolist", noList);
-    // A "note" matrix that holds fewer values than its size promises.
-    auto shortMatrix = makeNoteResults ({ { 1.0f, 2.0f, 60 } }, false);
-    shortMatrix->activations["note"] = std::make_shared<Block2d<float>> (88, 50);
-    shortMatrix->activations["note"]->values.resize (10);
-    store ("drums", "short", shortMatrix);
-    // A spectrogram that was never computed: no image.
-    pitchModel.SetSpectrogramResultsForClip ("drums|notes",
-                                             std::make_shared<SpectrogramGaborator> ("drums|notes:spec", juce::Colours::red));
+        // Times that are not numbers, an end before the start, notes outside 0 .. 127.
+        store ("drums", "notes",
+               makeNoteResults ({ { nan, 1.0f, 60 }, { 1.0f, inf, 61 }, { 3.0f, 2.0f, 62 }, { 4.0f, 5.0f, 200 }, { 4.0f, 5.0f, -3 }, { 5.0f, 6.0f, 60, nan }, { 6.0f, 7.0f, 60 } },
+                                false));
+        // No note list at all.
+        auto noList = makeNoteResults ({}, false);
+        noList->notes = nullptr;
+        store ("drums", "nolist", noList);
+        // A "note" matrix that holds fewer values than its size promises.
+        auto shortMatrix = makeNoteResults ({ { 1.0f, 2.0f, 60 } }, false);
+        shortMatrix->activations["note"] = std::make_shared<Block2d<float>> (88, 50);
+        shortMatrix->activations["note"]->values.resize (10);
+        store ("drums", "short", shortMatrix);
+        // A spectrogram that was never computed: no image.
+        pitchModel.SetSpectrogramResultsForClip ("drums|notes",
+                                                 std::make_shared<SpectrogramGaborator> ("drums|notes:spec", juce::Colours::red));
 
-    editor->EditTrack ("drums");
-    EXPECT_EQ (editor->findLayer ("drums|short:pitch"), nullptr);
-    EXPECT_NE (editor->findLayer ("drums|short:midi"), nullptr);
-    showElevenRows();
+        editor->EditTrack ("drums");
+        EXPECT_EQ (editor->findLayer ("drums|short:pitch"), nullptr);
+        EXPECT_NE (editor->findLayer ("drums|short:midi"), nullptr);
+        showElevenRows();
 
-    // The valid note (60 from 6 s to 7 s: x 480 to 560, y 144 to 180) is drawn.
-    auto image = paintEditor();
-    EXPECT_EQ (pixel (image, 520, 162), velocityColour (0.75f));
+        // The valid note (60 from 6 s to 7 s: x 480 to 560, y 144 to 180) is drawn.
+        auto image = paintEditor();
+        EXPECT_EQ (pixel (image, 520, 162), velocityColour (0.75f));
 
-    // A note editor of no size, over an empty song.
-    editor->setBounds (0, 0, 0, 0);
-    models.viewModel.setTotalRange ({ 0.0, 0.0 });
-    editor->SetVisibleArea ({ 0, 0, 0, 0 });
-    juce::Image empty (juce::Image::ARGB, 1, 1, true);
-    juce::Graphics g (empty);
-    editor->paintEntireComponent (g, false);
-    EXPECT_EQ (noteLayer ("drums|notes")->hitDetectPoint ({ 0.0f, 0.0f }), nullptr);
-    EXPECT_EQ (editor->getHeightOfNoteRow(), 0.0f);
-    EXPECT_EQ (editor->GetDisplayRowAtY (100.0f), 0);
-}
+        // A note editor of no size, over an empty song.
+        editor->setBounds (0, 0, 0, 0);
+        models.viewModel.setTotalRange ({ 0.0, 0.0 });
+        editor->SetVisibleArea ({ 0, 0, 0, 0 });
+        juce::Image empty (juce::Image::ARGB, 1, 1, true);
+        juce::Graphics g (empty);
+        editor->paintEntireComponent (g, false);
+        EXPECT_EQ (noteLayer ("drums|notes")->hitDetectPoint ({ 0.0f, 0.0f }), nullptr);
+        EXPECT_EQ (editor->getHeightOfNoteRow(), 0.0f);
+        EXPECT_EQ (editor->GetDisplayRowAtY (100.0f), 0);
+    }
 
-TEST_F (NoteEditorPaintingTest, PitchContoursFollowThePitchOffsetsWhenPitchBendsShow)
-{
-    auto results = makeNoteResults ({ { 1.0f, 3.0f, 60 } }, false); // frames 100 to 300, x 80 to 240
-    auto& note = *results->notes->events.front();
-    note.pitchOffsets.assign (200, 0);
-    std::fill (note.pitchOffsets.begin() + 100, note.pitchOffsets.end(), static_cast<int8_t> (1));
-    store ("drums", "c", results);
-    editor->EditTrack ("drums");
-    showElevenRows();
+    TEST_F (NoteEditorPaintingTest, PitchContoursFollowThePitchOffsetsWhenPitchBendsShow)
+    {
+        auto results = makeNoteResults ({ { 1.0f, 3.0f, 60 } }, false); // frames 100 to 300, x 80 to 240
+        auto& note = *results->notes->events.front();
+        note.pitchOffsets.assign (200, 0);
+        std::fill (note.pitchOffsets.begin() + 100, note.pitchOffsets.end(), static_cast<int8_t> (1));
+        store ("drums", "c", results);
+        editor->EditTrack ("drums");
+        showElevenRows();
 
-    // Without the switch, the note is one colour.
-    auto image = paintEditor();
-    EXPECT_EQ (pixel (image, 120, 160), velocityColour (0.75f));
+        // Without the switch, the note is one colour.
+        auto image = paintEditor();
+        EXPECT_EQ (pixel (image, 120, 160), velocityColour (0.75f));
 
-    // With it, a 5-pixel line runs 4 units below the row's top (y 160) while the offset
-    // is 0, in dark grey over the light base colour.
-    noteLayer ("drums|c")->ModifyParameter (7, 1.0f, "", true);
-    image = paintEditor();
-    EXPECT_EQ (pixel (image, 120, 160), juce::Colours::darkgrey);
-    EXPECT_EQ (pixel (image, 120, 152), velocityColour (0.75f));
-}
+        // With it, a 5-pixel line runs 4 units below the row's top (y 160) while the offset
+        // is 0, in dark grey over the light base colour.
+        noteLayer ("drums|c")->ModifyParameter (7, 1.0f, "", true);
+        image = paintEditor();
+        EXPECT_EQ (pixel (image, 120, 160), juce::Colours::darkgrey);
+        EXPECT_EQ (pixel (image, 120, 152), velocityColour (0.75f));
+    }
 } // namespace
 } // namespace lyrax::test
