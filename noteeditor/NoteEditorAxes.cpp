@@ -134,7 +134,11 @@ void NoteEditor::SetVisibleArea (juce::Rectangle<double> area)
 
     setVerticalVisibleRangeIfDifferent ({ y, std::max (y, y + h) });
 
-    m_zoomFactorX = w / W;
+    // The time axis's own factor: the area's width is rounded to whole hundredths of the
+    // song, which would turn a view of less than half a hundredth into a factor of 0 and
+    // make the next zoom of either axis jump in time.
+    const auto totalLength = m_viewModel.totalRange.getLength();
+    m_zoomFactorX = totalLength > 0.0 ? m_viewModel.visibleRange.getLength() / totalLength : w / W;
     m_zoomFactorY = h / H;
     if (m_verticalScrollbar != nullptr)
         m_verticalScrollbar->zoomSlider.setValue (m_zoomFactorY, juce::dontSendNotification);

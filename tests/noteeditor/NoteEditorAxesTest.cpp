@@ -242,5 +242,52 @@ namespace
         models.viewModel.setVisibleRange ({ 0.0, 1.0 });
         EXPECT_EQ (editor->getVisibleArea().getWidth(), 0.0);
     }
+    TEST_F (NoteEditorAxesTest, ZoomByFactorScalesTimeAboutTheReferenceAndClampsBothFactors)
+    {
+        store ("drums", "c", makeNoteResults ({ { 1.0f, 2.0f, 60 } }, false));
+        editor->EditTrack ("drums");
+        editor->SetVisibleArea ({ 0, 0, 100, 792 });
+        models.viewModel.setVisibleRange ({ 2.0, 6.0 });
+
+        struct Case
+        {
+            ViewModel::ZoomRefPoint reference;
+            double zx, zy;
+            juce::Range<double> time;
+            juce::Range<double> vertical;
+        };
+        const Case cases[] = {
+            // About the visible centre (4 s): a fifth of the song.
+            { ViewModel::zoomAtVisibleCentre, 0.2, 1.0, { 3.0, 5.0 }, { 0, 792 } },
+            // About the visible start, with a factor below the smallest: the model's minimum.
+            { ViewModel::zoomAtVisibleStart, 0.0001, 1.0, { 3.0, 3.03 }, { 0, 792 } },
+            // Vertical: half the axis about the top unit (the mouse has not moved: y 0); the
+            // time range stays, though its width is less than one hundredth of the song.
+            { ViewModel::zoomAtVisibleStart, 0.003, 0.5, { 3.0, 3.03 }, { 0, 396 } },
+            // Below the smallest vertical factor: a tenth.
+            { ViewModel::zoomAtVisibleStart, 0.003, 0.01, { 3.0, 3.03 }, { 0, 79 } },
+        };
+        for (const auto& c : cases)
+        {
+            models.viewModel.zoomRefPoint = c.reference;
+            editor->setZoomFactor (c.zx, c.zy);
+            EXPECT_NEAR (models.viewModel.visibleRange.getStart(), c.time.getStart(), 1e-9) << c.zx << " " << c.zy;
+            EXPECT_NEAR (models.viewModel.visibleRange.getEnd(), c.time.getEnd(), 1e-9) << c.zx << " " << c.zy;
+            EXPECT_EQ (models.viewModel.verticalVisibleRange, c.vertical) << c.zx << " " << c.zy;
+        }
+
+        // The vertical slider's callback passes the editor's horizontal factor: a view of a
+        // few hundredths of a second keeps its time range.
+        EXPECT_NEAR (editor->getZoomFactorX(), 0.003, 1e-12);
+
+        // Without a shown layer the vertical factor stays 1; an empty song zooms nothing.
+        editor->HideLayer ("drums|c:midi");
+        editor->setZoomFactor (0.003, 0.5);
+        EXPECT_EQ (models.viewModel.verticalVisibleRange, (juce::Range<double> { 0, 792 }));
+        models.viewModel.setTotalRange ({ 0.0, 0.0 });
+        const auto before = models.viewModel.visibleRange;
+        editor->setZoomFactor (1.0, 1.0);
+        EXPECT_EQ (models.viewModel.visibleRange, before);
+    }
 } // namespace
 } // namespace lyrax::test
