@@ -194,6 +194,20 @@ int main()
         juce::SharedResourcePointer<DefaultLookAndFeel> lookAndFeel;
         std::cout << "note editor painting, software renderer, one core, " << width << " x " << height << std::endl;
 
+        // A yardstick of the machine at this moment: one translucent fill of the whole size.
+        {
+            juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+            const auto fill = medianMilliseconds (repeats,
+                                                  [&]
+                                                  {
+                                                      juce::Graphics g (image);
+                                                      g.setColour (juce::Colours::red.withAlpha (0.5f));
+                                                      g.fillRect (0, 0, width, height);
+                                                  });
+            std::cout << "yardstick: one translucent fill of " << width << " x " << height << ": " << std::fixed
+                      << std::setprecision (2) << fill << " ms" << std::endl;
+        }
+
         const auto g = analyseGroove();
         if (g.results == nullptr || g.results->notes == nullptr)
         {

@@ -187,7 +187,8 @@ void NoteEditor::paintNotesOf (juce::Graphics& g, NoteLayer& layer, bool dimmed)
     const auto o = static_cast<double> (layer.getTimeOffset());
 
     {
-        const std::lock_guard<NoteEventList> lock (*notes);
+        // No spin lock: only the message thread changes a shown list, and the audio
+        // thread, which only tries the lock, must not miss its notes while a paint runs.
         const auto& events = notes->events;
 
         if (layer.m_isDrumLayer)
