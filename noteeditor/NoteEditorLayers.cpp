@@ -324,7 +324,7 @@ void NoteEditor::ShowLayer (juce::String name)
         }
 
         if (auto* noteLayer = dynamic_cast<NoteLayer*> (layer.get()))
-            noteLayer->m_drawFilled = ! (trackIndex < 0 || m_pitchModel.IsShowingNotes (trackIndex));
+            noteLayer->m_drawFilled = ! m_pitchModel.IsShowingNotes (trackIndex); // true for a track that is gone
     }
 
     sendHasResultsNotificaiton (! m_layers.empty(), ! m_shownLayers.empty());
