@@ -117,11 +117,6 @@ void NoteEditor::paintImages (juce::Graphics& g)
         const auto last = std::min (width - 1, image->ConvertTimeInSecsToBin (layer->GetSubsectionEndTime()));
         if (last < first)
             continue;
-        // A view of the clip's columns: the sub-image shares the pixels.
-        const auto columns = first == 0 && last == width - 1
-                                 ? *picture
-                                 : picture->getClippedImage ({ first, 0, last - first + 1, picture->getHeight() });
-
         const auto isActivation = dynamic_cast<SpectrogramBlock2d*> (layer.get()) != nullptr;
         const auto offset = isActivation ? static_cast<float> (image->GetBinDurationSecs()) - activationImageLatency : 0.0f;
         const auto binsPerNote = image->GetBinsPerNote();
@@ -131,15 +126,25 @@ void NoteEditor::paintImages (juce::Graphics& g)
         const auto x0 = timeToX (layer->GetStartTime() + offset);
         const auto x1 = timeToX (layer->GetEndTime());
         const auto y0 = unitToY (0.0);
-        const auto y1 = unitToY (static_cast<double> (columns.getHeight() * 9 / binsPerNote));
-        if (x1 <= x0 || y1 <= y0 || g.getClipBounds().isEmpty())
+        const auto y1 = unitToY (static_cast<double> (picture->getHeight() * 9 / binsPerNote));
+        const auto clip = g.getClipBounds();
+        if (x1 <= x0 || y1 <= y0 || clip.isEmpty())
             continue;
+
+        // The clip's columns, x0 to x1; of them only those under the clip region, with a
+        // column to spare on each side for the interpolation, are handed to the
+        // renderer as a sub-image that shares the pixels.
+        const auto columnWidth = (x1 - x0) / static_cast<float> (last - first + 1);
+        const auto from = juce::jlimit (first, last, first + static_cast<int> (std::floor ((clip.getX() - x0) / columnWidth)) - 1);
+        const auto to = juce::jlimit (first, last, first + static_cast<int> (std::ceil ((clip.getRight() - x0) / columnWidth)) + 1);
+        const auto columns = from == 0 && to == width - 1
+                                 ? *picture
+                                 : picture->getClippedImage ({ from, 0, to - from + 1, picture->getHeight() });
 
         g.setImageResamplingQuality (isActivation ? juce::Graphics::lowResamplingQuality
                                                   : juce::Graphics::mediumResamplingQuality);
-        const auto transform = juce::AffineTransform::scale ((x1 - x0) / static_cast<float> (columns.getWidth()),
-                                                             (y1 - y0) / static_cast<float> (columns.getHeight()))
-                                   .translated (x0, y0);
+        const auto transform = juce::AffineTransform::scale (columnWidth, (y1 - y0) / static_cast<float> (columns.getHeight()))
+                                   .translated (x0 + columnWidth * static_cast<float> (from - first), y0);
         g.drawImageTransformed (columns, transform);
     }
 }

@@ -178,6 +178,39 @@ namespace
         EXPECT_EQ (pixel (image, 1, snareCentre), blackKeys);
     }
 
+    TEST_F (NoteEditorPaintingTest, AnActivationImageLiesOnTheTimeAxisAlsoWhenZoomedIn)
+    {
+        // 200 frames of 24 ms; frames 100 to 149 active in every row. The image starts
+        // 24 ms early (a frame's length less 48 ms) and ends with the clip at 4.8 s.
+        auto results = makeNoteResults ({}, false, 4.8);
+        auto matrix = std::make_shared<Block2d<float>> (88, 200);
+        for (int row = 0; row < 88; ++row)
+            for (int frame = 100; frame < 150; ++frame)
+                matrix->at (row, frame) = 1.0f;
+        results->activations["note"] = matrix;
+        pitchModel.setGroupPropertyBool (0, IDs::ShowNotes, true);
+        store ("drums", "c", results);
+        editor->EditTrack ("drums");
+        ASSERT_NE (editor->findLayer ("drums|c:pitch"), nullptr);
+        pitchModel.getListeners().call ([] (PitchModel::Listener& l) { l.onOtherParamChanged (static_cast<PitchModel::OtherParamId> (2), 0.0f, {}); });
+
+        auto timeOfFrame = [] (double frame) { return -0.024 + frame * (4.8 + 0.024) / 200.0; };
+        auto litAt = [this] (double seconds) {
+            const auto image = paintEditor();
+            return pixel (image, juce::roundToInt (editor->timeToX (seconds)), 200) != juce::Colours::black;
+        };
+
+        EXPECT_TRUE (litAt (timeOfFrame (125)));
+        EXPECT_FALSE (litAt (timeOfFrame (60)));
+        EXPECT_FALSE (litAt (timeOfFrame (180)));
+
+        // Zoomed in around the lit frames, only their columns reach the renderer.
+        models.viewModel.setVisibleRange ({ timeOfFrame (95), timeOfFrame (155) });
+        EXPECT_TRUE (litAt (timeOfFrame (125)));
+        EXPECT_FALSE (litAt (timeOfFrame (97)));
+        EXPECT_FALSE (litAt (timeOfFrame (153)));
+    }
+
     TEST_F (NoteEditorPaintingTest, BrokenResultsAreSkippedAndNothingIsDividedByZero)
     {
         const auto nan = std::numeric_limits<float>::quiet_NaN();
