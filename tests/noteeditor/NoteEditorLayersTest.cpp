@@ -325,6 +325,46 @@ namespace
         EXPECT_FLOAT_EQ (config.sensitivity, 0.25f);
     }
 
+    TEST_F (NoteEditorLayersTest, LayerColoursComeFromTheTrackOrTheClipWithAraAndFromTheSettingsWithout)
+    {
+        auto green = makeNoteResults ({}, true);
+        green->clipColour = 0xff208020;
+        store ("drums", "white", makeNoteResults ({}, true));
+        store ("drums", "green", green);
+        editor->EditTrack ("drums");
+        // The track's light blue, darkened as every very bright base colour is.
+        EXPECT_EQ (noteLayer ("drums|white")->GetBaseColor(), juce::Colour (0xff9ec6d2));
+        EXPECT_EQ (noteLayer ("drums|green")->GetBaseColor(), juce::Colour (0xff208020));
+
+        settings->StoreAndSave ("MidiNoteColor", "ff336699");
+        NoteEditor withoutAra (models.playHead, pitchModel, models.viewModel, models.song, *settings, commandManager,
+                               undoManager, keyboardState, false);
+        withoutAra.EditTrack ("drums");
+        auto* layer = dynamic_cast<NoteLayer*> (withoutAra.findLayer ("drums|green:midi").get());
+        ASSERT_NE (layer, nullptr);
+        EXPECT_EQ (layer->GetBaseColor(), juce::Colour (0xff336699));
+    }
+
+    TEST_F (NoteEditorLayersTest, ADrumLayersDecoderTakesTheTracksSensitivityAndThresholds)
+    {
+        pitchModel.setGroupPropertyFloat (0, IDs::NoteStart, 0.35f);
+        store ("drums", "c", makeNoteResults ({}, true, 7.5));
+        editor->EditTrack ("drums");
+        auto* decoder = dynamic_cast<DrumDecoder*> (noteLayer ("drums|c")->GetActivationToNotesAlgo().get());
+        ASSERT_NE (decoder, nullptr);
+        const auto& config = decoder->GetParams();
+        EXPECT_EQ (config.lowestNote, 21);
+        EXPECT_EQ (config.highestNote, 108);
+        EXPECT_FALSE (config.reservedSwitch1);
+        EXPECT_FALSE (config.showPitchBendsDefault);
+        EXPECT_FLOAT_EQ (config.sensitivity, 0.35f);
+        EXPECT_FLOAT_EQ (config.frameThreshold, 0.3f);
+        EXPECT_FLOAT_EQ (config.reservedValue, -2.0f);
+        EXPECT_EQ (config.minNoteFrames, 5);
+        EXPECT_EQ (decoder->hopSize, 512);
+        EXPECT_FLOAT_EQ (decoder->activationSampleRate, 44100.0f);
+    }
+
     TEST_F (NoteEditorLayersTest, KeyShadingFollowsTheOtherParameterTwo)
     {
         auto send = [this] (int id, float value) {
