@@ -281,6 +281,25 @@ namespace
         EXPECT_EQ (editor->getEditingLayer(), layer);
     }
 
+    TEST_F (NoteEditorLayersTest, RegeneratedNotesRebindEveryNoteLayerOfTheTrack)
+    {
+        store ("drums", "a", makeNoteResults ({ { 1.0f, 1.01f, 36 } }, true));
+        store ("drums", "b", makeNoteResults ({ { 2.0f, 3.0f, 60 } }, false));
+        editor->EditTrack ("drums");
+        auto* drumDecoder = noteLayer ("drums|a")->GetActivationToNotesAlgo().get();
+        auto* pitchedDecoder = noteLayer ("drums|b")->GetActivationToNotesAlgo().get();
+
+        for (const auto* clip : { "drums|a", "drums|b" })
+            pitchModel.GetPitchNoteResultsForClip (clip)->notes = std::make_shared<NoteEventList>();
+        pitchModel.getListeners().call ([] (PitchModel::Listener& l) { l.onNotesRegnerated ("DRUMS", "a"); });
+
+        for (const auto* clip : { "drums|a", "drums|b" })
+            EXPECT_EQ (noteLayer (clip)->GetNoteEvents(), pitchModel.GetPitchNoteResultsForClip (clip)->notes) << clip;
+        // The drum layer gets a new decoder; the pitched one keeps its own.
+        EXPECT_NE (noteLayer ("drums|a")->GetActivationToNotesAlgo().get(), drumDecoder);
+        EXPECT_EQ (noteLayer ("drums|b")->GetActivationToNotesAlgo().get(), pitchedDecoder);
+    }
+
     TEST_F (NoteEditorLayersTest, ADrumLayerThatGetsPitchedResultsBecomesPitched)
     {
         store ("drums", "c", makeNoteResults ({ { 1.0f, 1.01f, 36 } }, true));
