@@ -46,9 +46,11 @@ std::shared_ptr<AAudioToPitch::OutputResults> makeNoteResults (const std::vector
 
 NoteEditorFixture::NoteEditorFixture()
 {
+    // A folder of the fixture's own: the settings watch their folder, and test programs
+    // run side by side.
     settingsFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("noteeditor-tests")
-                       .getNonexistentChildFile ("settings", ".xml");
+                       .getChildFile ("noteeditor-test-" + juce::Uuid().toString())
+                       .getChildFile ("settings.xml");
     settings = std::make_unique<AppSettings> (settingsFile);
     pitchModel.setDocControllerCallbacks (&owner);
     addTrack ("drums", false, false, true);
