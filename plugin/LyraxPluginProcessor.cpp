@@ -4,6 +4,7 @@
 #include "model/core/Identifiers.h"
 #include "platform/arakit/DocumentController.h"
 #include "platform/arakit/PlaybackRegion.h"
+#include "plugin/LyraxEditor.h"
 #include "plugin/NonAraPersistIO.h"
 #include "plugin/NonAraStateAdapter.h"
 #include "plugin/PluginStateXml.h"
@@ -274,16 +275,29 @@ double LyraxPluginProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* LyraxPluginProcessor::createEditor()
 {
-    return nullptr;
+    auto* editor = new LyraxEditor (*this);
+    pluginEditor = editor;
+    transportTrace.recordEditorOpened();
+
+    if (displayTransport != nullptr)
+        displayReaderToken = displayTransport->addReader(); // replaces an earlier token
+
+    return editor;
 }
 
 bool LyraxPluginProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 void LyraxPluginProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
+    // The open editor writes its size and view state into the UI tree first.
+    runOnMessageThread ([this] {
+        if (pluginEditor != nullptr)
+            pluginEditor->SaveUiToState();
+    });
+
     if (isBoundToARA())
     {
         lyrax::PluginStateXml::writeBinary (uiState, destination);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/HostStateDirtySignal.h"
 #include "model/PlayHeadState.h"
 #include "platform/arakit/AudioProcessorExtension.h"
 #include "plugin/AraDisplayTransport.h"
@@ -37,7 +38,8 @@ class LyraxEditor;
 */
 class LyraxPluginProcessor : public juce::AudioProcessor,
                              public arakit::AudioProcessorExtension,
-                             public juce::VST3ClientExtensions
+                             public juce::VST3ClientExtensions,
+                             public HostStateDirtySignal
 {
 public:
     /** `nonAra` makes the state of the non-ARA situation when it is first needed and
@@ -72,12 +74,17 @@ public:
 
     /** Tells the host that the saved state changed, by flipping "state_dirty" inside a
         change gesture. Message thread. */
-    void SignalHostStateDirty();
+    void SignalHostStateDirty() override;
 
     /** Installs the non-ARA state, destroying the one it replaces; builds (and, when the
         processor was prepared, prepares) the renderer once, unless the processor is bound
         to ARA. */
     void SetGlobalState (std::unique_ptr<lyrax::NonAraPluginState> state);
+
+    /** Makes the non-ARA state when there is none and the factory can make one (also
+        for an instance bound to ARA in a role other than the editor view, whose editor
+        runs without ARA); the editor calls it when it opens. Message thread. */
+    void createNonAraStateIfNeeded();
 
     PlayHeadState playHeadState;
     juce::ValueTree uiState;
@@ -108,9 +115,6 @@ private:
         renderer, playback renderer), or null. */
     arakit::DocumentController* findDocumentController() const;
 
-    /** Makes the non-ARA state when there is none and the factory can make one. Runs on
-        the message thread (see runOnMessageThread). */
-    void createNonAraStateIfNeeded();
 
     /** Writes and reads the non-ARA form of the saved state (its UI tree first). */
     void writeNonAraState (juce::MemoryBlock& destination);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -22,11 +24,30 @@ public:
     }
 };
 
+// JUCE asks the X server only for the window-manager atoms that already exist and passes
+// a missing one on to X, which fails; a bare test server has no window manager that
+// would have made them. The editor tests open windows, so we make the atoms and keep the
+// connection open so that they stay.
+void makeWindowManagerAtoms()
+{
+    static Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_SKIP_TASKBAR",
+                              "_NET_WM_STATE_ABOVE", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_FRAME_EXTENTS",
+                              "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_XEMBED", "_XEMBED_INFO" })
+        XInternAtom (display, name, False);
+    XSync (display, False);
+}
+
 class JuceEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
+        makeWindowManagerAtoms();
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         juce::Logger::setCurrentLogger (&logger);
     }

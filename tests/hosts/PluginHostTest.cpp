@@ -9,8 +9,17 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cmath>
 #include <iostream>
+
+namespace juce
+{
+// JUCE's Linux message loop step, declared by JUCE only where modal loops are permitted.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -86,6 +95,61 @@ protected:
                                   i,
                                   0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (startSample + i) / sampleRate));
         return buffer;
+    }
+
+    /** Runs the host's message loop for about `milliseconds`. */
+    static void pumpMessages (int milliseconds)
+    {
+        const auto end = juce::Time::currentTimeMillis() + milliseconds;
+        do
+        {
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        } while (juce::Time::currentTimeMillis() < end);
+    }
+
+    /** The screen's pixels in `area`, read back from the X server. */
+    static juce::Image grabScreen (juce::Rectangle<int> area)
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return {};
+        juce::Image image;
+        if (auto* grabbed = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                       (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+        {
+            image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                {
+                    const auto pixel = XGetPixel (grabbed, x, y);
+                    image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff),
+                                                          (juce::uint8) ((pixel >> 8) & 0xff),
+                                                          (juce::uint8) (pixel & 0xff)));
+                }
+            XDestroyImage (grabbed);
+        }
+        XCloseDisplay (display);
+        return image;
+    }
+
+    static float brightestInRow (const juce::Image& image, int y)
+    {
+        auto brightest = 0.0f;
+        for (int x = 0; x < image.getWidth(); ++x)
+            brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
+        return brightest;
+    }
+
+    /** Writes a PNG under build/screenshots/PluginHost/. */
+    static void saveScreenshot (const juce::Image& image, const juce::String& name)
+    {
+        auto file = juce::File (LYRAX_SCREENSHOT_DIR).getChildFile ("PluginHost").getChildFile (name + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat png;
+        EXPECT_TRUE (stream.openedOk() && png.writeImageToStream (image, stream)) << file.getFullPathName();
     }
 
     static bool isMapped (const juce::File& library)
@@ -204,6 +268,66 @@ TEST_P (PluginHost, SurvivesTenCreateAndDestroyCyclesAndUnloads)
     if (juce::String (GetParam().name) == "LV2")
         EXPECT_FALSE (isMapped (juce::File (LYRAX_LV2_BUNDLE).getChildFile ("Lyrax Dizud.so")));
 }
+
+// The editor in a window of the host: the plug-in draws into an X window of its own
+// inside the host's, so the test reads the screen back from the X server.
+// Reads the screen: it runs alone on the display.
+class PluginHostXDisplay : public PluginHost
+{
+};
+
+TEST_P (PluginHostXDisplay, EditorOpensAtItsDefaultSizeShowsTheNonAraLineAndOpensAgain)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 1024);
+        EXPECT_EQ (editor->getHeight(), 600);
+
+        juce::DocumentWindow window ("Plug-in host", juce::Colours::black, 0, false);
+        window.setUsingNativeTitleBar (false);
+        window.setTitleBarHeight (0);
+        window.setContentNonOwned (editor.get(), true);
+        window.setTopLeftPosition (0, 0);
+        window.addToDesktop();
+        window.setVisible (true);
+
+        const auto origin = editor->getScreenPosition();
+        juce::Image screen;
+        // The plug-in paints on its own message handling: wait until its line shows.
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            pumpMessages (50);
+            screen = grabScreen (juce::Rectangle<int> (origin.x, origin.y, editor->getWidth(), editor->getHeight()));
+            if (screen.isValid() && brightestInRow (screen, screen.getHeight() / 2) > 0.9f)
+                break;
+        }
+        ASSERT_TRUE (screen.isValid());
+        saveScreenshot (screen, juce::String (GetParam().name) + "-editor-" + juce::String (round));
+
+        // Solid background in the corners and above the line; the line's white in the middle.
+        const auto background = screen.getPixelAt (10, 10);
+        EXPECT_LT (background.getBrightness(), 0.3f);
+        EXPECT_EQ (screen.getPixelAt (screen.getWidth() - 10, screen.getHeight() - 10), background);
+        EXPECT_EQ (screen.getPixelAt (screen.getWidth() / 2, screen.getHeight() / 2 - 40), background);
+        EXPECT_GT (brightestInRow (screen, screen.getHeight() / 2), 0.9f);
+
+        window.clearContentComponent();
+        window.removeFromDesktop();
+        editor.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats,
+                          PluginHostXDisplay,
+                          ::testing::ValuesIn (formats),
+                          [] (const ::testing::TestParamInfo<Format>& info) { return std::string (info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P (Formats,
                           PluginHost,
