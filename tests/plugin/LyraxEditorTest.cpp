@@ -416,3 +416,28 @@ TEST_F (BoundEditorShellTest, AnAraEditorWithoutAViewPaintsOnlyItsBackground)
     for (int x = 0; x < image.getWidth(); x += 7)
         EXPECT_EQ (image.getPixelAt (x, 300), background);
 }
+
+TEST_F (EditorShellTest, WithTheTraceOnEditorsAreCountedOpenAndClosed)
+{
+    setenv (lyrax::AraTransportDiagnostics::environmentVariable, "1", 1);
+    {
+        LyraxPluginProcessor processor (nonAraDocuments (log));
+        for (int i = 0; i < 2; ++i)
+            openEditor (processor).reset();
+    }
+    unsetenv (lyrax::AraTransportDiagnostics::environmentVariable);
+
+    const auto files = lyrax::AraTransportDiagnostics::diagnosticsFolder().findChildFiles (juce::File::findFiles, false, "*.jsonl");
+    ASSERT_FALSE (files.isEmpty());
+    auto newest = files[0];
+    for (const auto& file : files)
+        if (file.getLastModificationTime() > newest.getLastModificationTime())
+            newest = file;
+
+    const auto lines = juce::StringArray::fromLines (newest.loadFileAsString().trim());
+    const auto last = juce::JSON::parse (lines[lines.size() - 1]);
+    EXPECT_EQ (last["event"].toString(), "destroyed");
+    EXPECT_EQ (static_cast<int> (last["editorOpens"]), 2);
+    EXPECT_EQ (static_cast<int> (last["editorCloses"]), 2);
+    EXPECT_FALSE (static_cast<bool> (last["editorOpen"]));
+}
