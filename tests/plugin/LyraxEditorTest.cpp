@@ -2,9 +2,9 @@
 
 #include "model/core/Identifiers.h"
 #include "model/timeline/SongModelNonAra.h"
+#include "platform/arakit/host/SimulatedHost.h"
 #include "plugin/LyraxPluginProcessor.h"
 #include "plugin/PluginStateXml.h"
-#include "platform/arakit/host/SimulatedHost.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/platform/arakit/ArakitTestDoubles.h"
 #include "tests/plugin/ProcessorTestDoubles.h"
