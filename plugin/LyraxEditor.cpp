@@ -4,6 +4,7 @@
 #include "model/core/Identifiers.h"
 #include "platform/arakit/DocumentController.h"
 #include "plugin/LyraxPluginProcessor.h"
+#include "plugin/NonAraStateAdapter.h"
 
 namespace
 {
@@ -111,7 +112,11 @@ GlobalState* LyraxEditor::findGlobalState()
     }
 
     lyraxProcessor.createNonAraStateIfNeeded();
-    nonAraState = dynamic_cast<GlobalState*> (lyraxProcessor.nonAraState.get());
+    auto* pluginState = lyraxProcessor.nonAraState.get();
+    if (auto* adapter = dynamic_cast<lyrax::NonAraStateAdapter*> (pluginState))
+        nonAraState = &adapter->getState();
+    else
+        nonAraState = dynamic_cast<GlobalState*> (pluginState);
     if (nonAraState == nullptr)
         juce::Logger::writeToLog ("The plug-in has no state of its own to edit; the editor stays empty.");
     return nonAraState;
