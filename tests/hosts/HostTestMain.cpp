@@ -42,6 +42,17 @@ void makeWindowManagerAtoms()
     XSync (display, False);
 }
 
+// A host sets an X error handler, else Xlib's default one ends the program at the first
+// error; the test programs share one display, and asking about a window that another
+// program has just closed fails. JUCE ignores the answer of such a request.
+int reportXError (Display* display, XErrorEvent* event)
+{
+    char text[128] = {};
+    XGetErrorText (display, event->error_code, text, sizeof (text));
+    std::cerr << "X error ignored: " << text << " (request " << static_cast<int> (event->request_code) << ")" << std::endl;
+    return 0;
+}
+
 class JuceEnvironment : public ::testing::Environment
 {
 public:
@@ -77,6 +88,7 @@ int main (int argc, char** argv)
     const juce::String home (homeTemplate);
     setenv ("HOME", homeTemplate, 1);
 
+    XSetErrorHandler (reportXError);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const auto result = RUN_ALL_TESTS();
 
