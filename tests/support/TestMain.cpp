@@ -6,6 +6,7 @@
 // failures are turned into test failures; X errors are reported and let pass.
 
 #include "tests/support/MessagePump.h"
+#include "tests/support/OwnDisplay.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,8 @@
 
 #include <X11/Xlib.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <string>
-
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
@@ -54,62 +49,6 @@ void makeWindowManagerAtoms()
         XInternAtom (display, name, False);
     XSync (display, False);
 }
-
-// Tests that need the display to themselves (see tests/CMakeLists.txt) run with
-// LYRAX_OWN_DISPLAY set: the program starts an X server of its own and points DISPLAY
-// at it, so no other test program's window takes the focus or covers ours. The server
-// ends with the program, also when the program dies.
-class OwnDisplay
-{
-public:
-    ~OwnDisplay()
-    {
-        if (server > 0)
-        {
-            kill (server, SIGTERM);
-            waitpid (server, nullptr, 0);
-        }
-    }
-
-    bool start()
-    {
-        int pipeEnds[2];
-        if (pipe (pipeEnds) != 0)
-            return false;
-
-        server = fork();
-        if (server == 0)
-        {
-            prctl (PR_SET_PDEATHSIG, SIGTERM);
-            close (pipeEnds[0]);
-            const auto fd = std::to_string (pipeEnds[1]);
-            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                    "-noreset", static_cast<char*> (nullptr));
-            _exit (127);
-        }
-        close (pipeEnds[1]);
-        if (server < 0)
-        {
-            close (pipeEnds[0]);
-            return false;
-        }
-
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        char c = 0;
-        while (read (pipeEnds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close (pipeEnds[0]);
-        if (number.empty())
-            return false;
-
-        setenv ("DISPLAY", (":" + number).c_str(), 1);
-        return true;
-    }
-
-private:
-    pid_t server = -1;
-};
 
 // A plug-in's host sets an X error handler; a test program must set its own, else Xlib's
 // default handler ends the program at the first error. Errors are expected here: the
@@ -156,8 +95,8 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    OwnDisplay ownDisplay;
-    if (std::getenv ("LYRAX_OWN_DISPLAY") != nullptr && ! ownDisplay.start())
+    lyrax::test::OwnDisplay ownDisplay;
+    if (! ownDisplay.startIfAsked())
     {
         std::cerr << "Cannot start an X server for this test." << std::endl;
         lyrax::test::removeTemporaryHome (home);

@@ -386,13 +386,13 @@ TEST (BarTrackMusicalContextXDisplay, RepaintsOnTimingChangesOfTheSelectedContex
     ASSERT_TRUE (lyrax::test::pumpUntil ([&] { return ruler.paints > 0; }));
 
     auto paintsAfter = [&] (const std::function<void()>& change) {
-        // Paints still on their way (the window's own, under load) settle first.
-        for (int settle = 0; settle < 50; ++settle)
+        // Paints still on their way (the window's own, under load) settle first: three
+        // quiet spells in a row.
+        for (int settle = 0, quiet = 0; settle < 100 && quiet < 3; ++settle)
         {
             ruler.paints = 0;
-            lyrax::test::pumpMessages (30);
-            if (ruler.paints == 0)
-                break;
+            lyrax::test::pumpMessages (40);
+            quiet = ruler.paints == 0 ? quiet + 1 : 0;
         }
         ruler.paints = 0;
         change();
