@@ -47,6 +47,10 @@ public:
                double startTime,
                double endTime);
 
+    /** Lets go of the source and of its detail memory, and frees the built paths; the
+        next draw attaches again. */
+    void release();
+
     /** Whether the last built paths are sample lines (stroked) rather than envelopes. */
     bool isInLineMode() const noexcept { return lineMode; }
 
@@ -74,7 +78,6 @@ private:
         Renderer& renderer;
     };
 
-    void release();
     void clearKey();
     void buildPaths (const Source::Columns& columns, juce::Rectangle<float> area, juce::Rectangle<float> visible, float scale);
 

@@ -133,6 +133,12 @@ void Source::attachReader (std::unique_ptr<juce::AudioFormatReader> newReader)
         worker->addTimeSliceClient (this, 0);
 }
 
+bool Source::failedToOpen() const
+{
+    const Lock lock (mutex);
+    return readerFailed && numChannels == 0;
+}
+
 void Source::attachFile (const juce::File& file)
 {
     bool active = false;

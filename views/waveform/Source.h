@@ -229,6 +229,9 @@ public:
 
     Status getStatus() const;
 
+    /** Whether opening its file failed before any format was known. Takes the mutex. */
+    bool failedToOpen() const;
+
     /** Whether the source has a reader or a file to open. Message thread. */
     bool hasReader() const;
 
