@@ -110,6 +110,21 @@ TEST_F (NonAraEditorViewTest, ReopeningShowsTheTracksClipsAndSkipsNamesWithoutDa
     EXPECT_EQ (lane.getClips()[0]->end, 3.0);
 }
 
+TEST_F (NonAraEditorViewTest, EditingTheEditedTrackAgainOnlyReportsTheNoteEditorsState)
+{
+    uiState.setProperty ("editingTrack", "Drums", nullptr);
+    writeCapture ("a.wav", 1.0);
+    openView();
+    state->AddClipToTrack ("Drums", "a.wav", 0.0, 1.0);
+    ASSERT_EQ (workspace().getLanes().begin()->second->getClips().size(), 1u);
+
+    noteEditor().shownLayers = true;
+    view->EditTrack ("Drums");
+    EXPECT_EQ (workspace().getLanes().begin()->second->getClips().size(), 1u);
+    EXPECT_EQ (noteEditor().editedTracks, juce::StringArray ("Drums"));
+    EXPECT_TRUE (workspace().getLaneContainer().isEnabled());
+}
+
 TEST_F (NonAraEditorViewTest, TheHostHearsOfChangesOnlyWhileSomethingIsLeftToUndo)
 {
     struct Edit : juce::UndoableAction
