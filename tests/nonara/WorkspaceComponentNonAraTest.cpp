@@ -132,10 +132,12 @@ TEST_F (WorkspaceTest, MissingAudioAndNamesOutsideTheCaptureFolderShowAsNotFound
     addClip ("present.wav", 0.0, 1.0);
     addClip ("gone.wav", 1.0, 1.0, false);
     addClip ("../outside.wav", 2.0, 1.0, false);
+    ASSERT_TRUE (captureFolder.getChildFile ("empty.wav").create()); // what a refused writer leaves
+    addClip ("empty.wav", 3.0, 1.0, false);
 
     const auto& clips = lane().getClips();
-    ASSERT_EQ (clips.size(), 3u);
-    EXPECT_TRUE (pumpUntil ([&] { return clips[1]->isAudioMissing(); }));
+    ASSERT_EQ (clips.size(), 4u);
+    EXPECT_TRUE (pumpUntil ([&] { return clips[1]->isAudioMissing() && clips[3]->isAudioMissing(); }));
     EXPECT_TRUE (clips[2]->isAudioMissing());
     EXPECT_EQ (clips[2]->source, nullptr);
     EXPECT_FALSE (state->waveformCacheNonAra.contains (outside));
