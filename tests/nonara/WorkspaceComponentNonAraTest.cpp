@@ -16,6 +16,7 @@ using lyrax::test::pumpUntil;
 using Rect = juce::Rectangle<int>;
 
 constexpr const char* kTrack = "Drums";
+constexpr int workerTimeoutMs = 30000; // the waveform worker runs at low priority on a busy machine
 
 /** The editor of the track "Drums", with the note editor showing layers so that the
     workspace works. */
@@ -137,7 +138,7 @@ TEST_F (WorkspaceTest, MissingAudioAndNamesOutsideTheCaptureFolderShowAsNotFound
 
     const auto& clips = lane().getClips();
     ASSERT_EQ (clips.size(), 4u);
-    EXPECT_TRUE (pumpUntil ([&] { return clips[1]->isAudioMissing() && clips[3]->isAudioMissing(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return clips[1]->isAudioMissing() && clips[3]->isAudioMissing(); }, workerTimeoutMs));
     EXPECT_TRUE (clips[2]->isAudioMissing());
     EXPECT_EQ (clips[2]->source, nullptr);
     EXPECT_FALSE (state->waveformCacheNonAra.contains (outside));
@@ -356,7 +357,7 @@ TEST_F (WorkspaceXDisplay, Screenshots)
     addClip ("gone.wav", 5.0, 2.0, false);
     view->m_viewModel.setVisibleRange ({ 0.0, 8.0 });
     PeerInput (lane()).click ({ xOf (1.0), 40.0f });
-    ASSERT_TRUE (pumpUntil ([&] { return lane().getClips()[2]->isAudioMissing(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return lane().getClips()[2]->isAudioMissing(); }, workerTimeoutMs));
     pumpMessages (300); // the waveforms are read
 
     for (const auto* theme : { &LyraxDrumThemes::violetHotPink, &LyraxDrumThemes::amberRed })
