@@ -2,8 +2,11 @@
 
 #include "model/GlobalState.h"
 #include "model/core/Identifiers.h"
+#include "nonara/LyraxNonAraEditorView.h"
+#include "nonara/NonAraGlobalState.h"
 #include "platform/arakit/DocumentController.h"
 #include "plugin/LyraxPluginProcessor.h"
+#include "plugin/NonAraRendererAdapter.h"
 #include "plugin/NonAraStateAdapter.h"
 
 namespace
@@ -29,6 +32,23 @@ int storedDimension (const juce::ValueTree& tree, const juce::Identifier& key, i
 
 const juce::Identifier editorWidthKey ("editorWidth");
 const juce::Identifier editorHeightKey ("editorHeight");
+
+/** The capture editor over the instance's own state and renderer; none while no note
+    editor can be made for it (the window then shows its background). */
+std::unique_ptr<LyraxEditorViewBase> makeNonAraView (const LyraxEditor::ViewArguments& arguments)
+{
+    const auto& noteEditorMaker = NonAraNoteEditor::defaultMaker();
+    auto* state = dynamic_cast<NonAraGlobalState*> (&arguments.globalState);
+    if (! noteEditorMaker || state == nullptr)
+        return nullptr;
+
+    auto* adapter = dynamic_cast<lyrax::NonAraRendererAdapter*> (arguments.processor.nonAraRenderer.get());
+    return std::make_unique<LyraxNonAraEditorView> (arguments.uiTree, *state, arguments.playHeadState,
+                                                    arguments.keyboardState, arguments.appSettings,
+                                                    arguments.lookAndFeel, &arguments.processor,
+                                                    adapter != nullptr ? &adapter->getRenderer() : nullptr,
+                                                    noteEditorMaker);
+}
 } // namespace
 
 LyraxEditor::ViewMaker& LyraxEditor::araViewMaker()
@@ -39,7 +59,7 @@ LyraxEditor::ViewMaker& LyraxEditor::araViewMaker()
 
 LyraxEditor::ViewMaker& LyraxEditor::nonAraViewMaker()
 {
-    static ViewMaker maker;
+    static ViewMaker maker = makeNonAraView;
     return maker;
 }
 

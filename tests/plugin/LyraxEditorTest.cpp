@@ -67,14 +67,17 @@ public:
 
     ~ViewMakers()
     {
-        LyraxEditor::araViewMaker() = nullptr;
-        LyraxEditor::nonAraViewMaker() = nullptr;
+        LyraxEditor::araViewMaker() = previousAraMaker;
+        LyraxEditor::nonAraViewMaker() = previousNonAraMaker;
     }
 
     std::vector<std::string> built;
     std::vector<bool> loopButtons;
 
 private:
+    const LyraxEditor::ViewMaker previousAraMaker = LyraxEditor::araViewMaker();
+    const LyraxEditor::ViewMaker previousNonAraMaker = LyraxEditor::nonAraViewMaker();
+
     std::unique_ptr<LyraxEditorViewBase> make (const char* mode, const LyraxEditor::ViewArguments& a)
     {
         built.push_back (mode);
