@@ -11,7 +11,7 @@ TrackSelectorToolbarItem::~TrackSelectorToolbarItem()
     comboBox.removeListener (this);
 }
 
-void TrackSelectorToolbarItem::SetTrackList (const juce::StringArray& tracks)
+void TrackSelectorToolbarItem::SetTrackList (const juce::StringArray& tracks, const juce::StringArray& labels)
 {
     comboBox.clear (juce::dontSendNotification);
     trackNames.clear();
@@ -21,7 +21,11 @@ void TrackSelectorToolbarItem::SetTrackList (const juce::StringArray& tracks)
     trackNames.push_back (noneEntry);
 
     for (size_t i = 0; i < trackNames.size(); ++i)
-        comboBox.addItem (trackNames[i], static_cast<int> (i + 1));
+    {
+        const auto index = static_cast<int> (i);
+        const auto isTrack = index < tracks.size();
+        comboBox.addItem (isTrack && index < labels.size() ? labels[index] : trackNames[i], index + 1);
+    }
 
     noneEntryId = static_cast<int> (trackNames.size());
 }

@@ -20,8 +20,9 @@ public:
     TrackSelectorToolbarItem (int id, const juce::String& labelText, int minimumLabelWidth);
     ~TrackSelectorToolbarItem() override;
 
-    /** Fills the entries: the tracks in order, then "<None>". The selection is cleared. */
-    void SetTrackList (const juce::StringArray& tracks);
+    /** Fills the entries: the tracks in order, then "<None>". Entry i shows labels[i]
+        (the track's name where no label is given). The selection is cleared. */
+    void SetTrackList (const juce::StringArray& tracks, const juce::StringArray& labels = {});
 
     /** Selects the entry of `name` (the "<None>" entry for an empty name) without a
         report; a name with no entry leaves the selection as it is. */
