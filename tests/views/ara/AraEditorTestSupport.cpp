@@ -207,7 +207,9 @@ arakit::AudioModification* AraEditorFixture::addAudio (const juce::String& id, d
     sourceProperties.name = std::move (sourceName);
     sourceProperties.persistentID = id;
     sourceProperties.sampleRate = 1000.0;
-    auto* source = host->addAudioSource (sourceProperties, juce::AudioBuffer<float> (2, static_cast<int> (seconds * 1000.0)));
+    juce::AudioBuffer<float> silence (2, static_cast<int> (seconds * 1000.0));
+    silence.clear();
+    auto* source = host->addAudioSource (sourceProperties, std::move (silence));
 
     arakit::AudioModificationProperties modificationProperties;
     modificationProperties.name = std::move (modificationName);
