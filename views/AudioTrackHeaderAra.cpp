@@ -75,9 +75,9 @@ void AudioTrackHeaderAra::willUpdateRegionSequenceProperties (arakit::RegionSequ
     const auto& newColour = newProperties.colour;
     const auto colourChanged = newProperties.includesColour
                                && (oldColour.has_value() != newColour.has_value()
-                               || (newColour.has_value()
-                                   && ! (sameBits (oldColour->r, newColour->r) && sameBits (oldColour->g, newColour->g)
-                                         && sameBits (oldColour->b, newColour->b))));
+                                   || (newColour.has_value()
+                                       && ! (sameBits (oldColour->r, newColour->r) && sameBits (oldColour->g, newColour->g)
+                                             && sameBits (oldColour->b, newColour->b))));
 
     if (colourChanged)
     {

@@ -1,8 +1,8 @@
 #include "views/LyraxAraEditorView.h"
 
-#include "editor/TrackSelectorToolbarItem.h"
 #include "ara/LyraxDocumentController.h"
 #include "ara/TrackName.h"
+#include "editor/TrackSelectorToolbarItem.h"
 #include "model/GlobalState.h"
 #include "model/core/Identifiers.h"
 #include "model/core/NoteEventList.h"
@@ -56,8 +56,8 @@ LyraxAraEditorView::LyraxAraEditorView (juce::ValueTree uiState,
 
     m_hiddenRegionSequences = m_editorView->getHiddenRegionSequences();
 
-    const WorkspaceNoteEditorContext context { m_playHeadState, m_pitchModel,    m_viewModel,   *m_songDataModel,
-                                               m_appSettings,   m_commandManager, m_undoManager, m_keyboardState };
+    const WorkspaceNoteEditorContext context { m_playHeadState, m_pitchModel, m_viewModel, *m_songDataModel,
+                                               m_appSettings, m_commandManager, m_undoManager, m_keyboardState };
     m_workspace = std::make_unique<WorkspaceComponent> (context, makeNoteEditor, m_editorView, m_document,
                                                         &m_controller.waveformCache);
     m_workspace->getBarTrack().SelectMusicalContext (m_musicalContext);
@@ -614,8 +614,8 @@ void LyraxAraEditorView::OnEditorMouseDown (const juce::String& trackName)
 void LyraxAraEditorView::OnEditorHasResults (bool hasLayers, bool hasShownLayers)
 {
     auto& workspace = *m_workspace;
-    juce::Component* children[] = { &workspace.getBarTrack(),        &workspace.getBarsHeader(),
-                                    &workspace.getWaveformsView(),   &workspace.getNoteEditor(),
+    juce::Component* children[] = { &workspace.getBarTrack(), &workspace.getBarsHeader(),
+                                    &workspace.getWaveformsView(), &workspace.getNoteEditor(),
                                     &workspace.getNoteEditorHeader(), &workspace.getOverlay(),
                                     &workspace.getHorizontalScrollbar(), &workspace.getVerticalScrollbar() };
 

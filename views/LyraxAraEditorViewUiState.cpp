@@ -3,9 +3,9 @@
 // tracks, or creates it only later.
 
 #include "ara/LyraxAraRegionSequence.h"
-#include "editor/SnapToComboToolbarItem.h"
 #include "ara/LyraxDocumentController.h"
 #include "ara/TrackName.h"
+#include "editor/SnapToComboToolbarItem.h"
 #include "model/GlobalState.h"
 #include "views/LyraxAraEditorView.h"
 
@@ -15,17 +15,17 @@ namespace
 {
 namespace Keys
 {
-constexpr const char* editingTrack = "editingTrack";
-constexpr const char* editingRegionId = "editingRegionID";
-constexpr const char* editingTrackIdentity = "editingTrackIdentity";
-constexpr const char* editingTrackDuplicate = "editingTrackDuplicate";
-constexpr const char* editingTrackExactDuplicate = "editingTrackExactDuplicate";
-constexpr const char* editingTrackLabel = "editingTrackLabel";
-constexpr const char* editingTrackOrder = "editingTrackOrder";
-constexpr const char* isLoop = "isLoop";
-constexpr const char* loopRange = "loopRange";
-constexpr const char* visibleTime = "visTime";
-constexpr const char* visibleNotes = "visNote";
+    constexpr const char* editingTrack = "editingTrack";
+    constexpr const char* editingRegionId = "editingRegionID";
+    constexpr const char* editingTrackIdentity = "editingTrackIdentity";
+    constexpr const char* editingTrackDuplicate = "editingTrackDuplicate";
+    constexpr const char* editingTrackExactDuplicate = "editingTrackExactDuplicate";
+    constexpr const char* editingTrackLabel = "editingTrackLabel";
+    constexpr const char* editingTrackOrder = "editingTrackOrder";
+    constexpr const char* isLoop = "isLoop";
+    constexpr const char* loopRange = "loopRange";
+    constexpr const char* visibleTime = "visTime";
+    constexpr const char* visibleNotes = "visNote";
 } // namespace Keys
 
 /** The note-editor range restored when none was saved: the whole keyboard. */

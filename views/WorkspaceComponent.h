@@ -48,7 +48,7 @@ public:
         int orderIndex = 0;
         arakit::RegionSequence* sequence = nullptr;
 
-        bool operator< (const RegionSequenceViewKey& other) const
+        bool operator<(const RegionSequenceViewKey& other) const
         {
             if (orderIndex != other.orderIndex)
                 return orderIndex < other.orderIndex;

@@ -19,56 +19,57 @@ namespace lyrax::test
 {
 namespace
 {
-class AraEditorScreenshotsXDisplay : public ::testing::Test,
-                                     public AraEditorFixture
-{
-protected:
-    void TearDown() override
+    class AraEditorScreenshotsXDisplay : public ::testing::Test,
+                                         public AraEditorFixture
     {
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (20);
-        lookAndFeel->lookAndFeel.applyTheme (LyraxDrumThemes::violetHotPink);
-    }
-
-    /** A drum-like source: decaying bursts every half second, at 1 kHz, stereo. */
-    arakit::AudioModification* addDrumAudio (const juce::String& id, double seconds)
-    {
-        juce::AudioBuffer<float> samples (2, static_cast<int> (seconds * 1000.0));
-        for (int i = 0; i < samples.getNumSamples(); ++i)
+    protected:
+        void TearDown() override
         {
-            const auto t = (i % 500) / 1000.0;
-            const auto value = static_cast<float> (std::exp (-t * 18.0) * std::sin (i * 0.9) * (i % 1000 < 500 ? 0.9 : 0.5));
-            samples.setSample (0, i, value);
-            samples.setSample (1, i, value * 0.7f);
+            juce::PopupMenu::dismissAllActiveMenus();
+            pumpMessages (20);
+            lookAndFeel->lookAndFeel.applyTheme (LyraxDrumThemes::violetHotPink);
         }
 
-        arakit::AudioSourceProperties properties;
-        properties.name = id + ".wav";
-        properties.persistentID = id;
-        properties.sampleRate = 1000.0;
-        auto* source = host->addAudioSource (properties, samples);
-        host->setSampleAccess (source, true);
-        return host->addAudioModification (source, { std::nullopt, id });
-    }
-
-    void waitForWaveforms (TestAraEditor& editor)
-    {
-        for (const auto& entry : editor.view().getWorkspace().getRegionSequenceViews())
-            for (auto* region : entry.first.sequence->getPlaybackRegions())
+        /** A drum-like source: decaying bursts every half second, at 1 kHz, stereo. */
+        arakit::AudioModification* addDrumAudio (const juce::String& id, double seconds)
+        {
+            juce::AudioBuffer<float> samples (2, static_cast<int> (seconds * 1000.0));
+            for (int i = 0; i < samples.getNumSamples(); ++i)
             {
-                auto* view = entry.second->getPlaybackRegionView (region);
-                if (view == nullptr || view->getSource() == nullptr)
-                    continue;
-                ASSERT_TRUE (pumpUntil ([view] {
-                    const auto status = view->getSource()->getStatus();
-                    return status.length > 0 && status.scannedHighWater >= status.length;
-                }, 10000));
+                const auto t = (i % 500) / 1000.0;
+                const auto value = static_cast<float> (std::exp (-t * 18.0) * std::sin (i * 0.9) * (i % 1000 < 500 ? 0.9 : 0.5));
+                samples.setSample (0, i, value);
+                samples.setSample (1, i, value * 0.7f);
             }
-        pumpMessages (50);
-    }
 
-    juce::SharedResourcePointer<DefaultLookAndFeel> lookAndFeel;
-};
+            arakit::AudioSourceProperties properties;
+            properties.name = id + ".wav";
+            properties.persistentID = id;
+            properties.sampleRate = 1000.0;
+            auto* source = host->addAudioSource (properties, samples);
+            host->setSampleAccess (source, true);
+            return host->addAudioModification (source, { std::nullopt, id });
+        }
+
+        void waitForWaveforms (TestAraEditor& editor)
+        {
+            for (const auto& entry : editor.view().getWorkspace().getRegionSequenceViews())
+                for (auto* region : entry.first.sequence->getPlaybackRegions())
+                {
+                    auto* view = entry.second->getPlaybackRegionView (region);
+                    if (view == nullptr || view->getSource() == nullptr)
+                        continue;
+                    ASSERT_TRUE (pumpUntil ([view] {
+                        const auto status = view->getSource()->getStatus();
+                        return status.length > 0 && status.scannedHighWater >= status.length;
+                    },
+                                            10000));
+                }
+            pumpMessages (50);
+        }
+
+        juce::SharedResourcePointer<DefaultLookAndFeel> lookAndFeel;
+    };
 } // namespace
 
 TEST_F (AraEditorScreenshotsXDisplay, AnEditorWithSixClipsOneSelectedInTwoThemes)

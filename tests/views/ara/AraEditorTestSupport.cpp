@@ -145,8 +145,8 @@ TestAraEditor::TestAraEditor (AraTestProcessor& araProcessor, PlayHeadState& pla
       controller (*dynamic_cast<LyraxDocumentController*> (&araProcessor.getEditorView()->getDocumentController()))
 {
     araView = std::make_unique<LyraxAraEditorView> (uiState, *araProcessor.getEditorView(), playHead, true,
-                                                     controller.sharedLookAndFeel->lookAndFeel, nullptr,
-                                                     makeRecordingNoteEditor (&recordingNoteEditor));
+                                                    controller.sharedLookAndFeel->lookAndFeel, nullptr,
+                                                    makeRecordingNoteEditor (&recordingNoteEditor));
     araView->onEditedRegionSequenceChanged = [this] (arakit::RegionSequence* sequence) { editedSequences.push_back (sequence); };
 
     // As the editor shell does.
@@ -179,6 +179,8 @@ void TestAraEditor::resized()
 AraEditorFixture::AraEditorFixture()
     : host (std::make_unique<arakit::host::SimulatedHost> (createARAFactory()))
 {
+    // The settings file outlives a test: every test starts without following the host.
+    controller().appSettings.StoreAndSave (AppSettings::Keys::followDawSelection, false);
 }
 
 AraEditorFixture::~AraEditorFixture()

@@ -15,49 +15,49 @@ namespace lyrax::test
 {
 namespace
 {
-class AraEditorUiState : public ::testing::Test,
-                         public AraEditorFixture
-{
-protected:
-    void addTracks()
+    class AraEditorUiState : public ::testing::Test,
+                             public AraEditorFixture
     {
-        host->edit ([&] {
-            drums = addTrack ("Drums", 0);
-            bass = addTrack ("Bass", 1);
-            keys = addTrack ("Keys", 2);
-            auto* audio = addAudio ("a", 60.0);
-            for (auto* track : { drums, bass, keys })
-                addRegion (audio, track, 0.0, 40.0);
-        });
-    }
+    protected:
+        void addTracks()
+        {
+            host->edit ([&] {
+                drums = addTrack ("Drums", 0);
+                bass = addTrack ("Bass", 1);
+                keys = addTrack ("Keys", 2);
+                auto* audio = addAudio ("a", 60.0);
+                for (auto* track : { drums, bass, keys })
+                    addRegion (audio, track, 0.0, 40.0);
+            });
+        }
 
-    /** The tree as the processor stores it and the host gives it back. */
-    static juce::ValueTree throughProcessorBlob (const juce::ValueTree& tree)
-    {
-        juce::MemoryBlock blob;
-        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), blob);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
-        return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-    }
+        /** The tree as the processor stores it and the host gives it back. */
+        static juce::ValueTree throughProcessorBlob (const juce::ValueTree& tree)
+        {
+            juce::MemoryBlock blob;
+            juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), blob);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+            return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+        }
 
-    /** Opens an editor on the tree, returns what it edits, and closes it again. */
-    juce::String reopenEditing (const juce::ValueTree& tree)
-    {
-        auto& editor = openEditor (1000, 700, throughProcessorBlob (tree));
-        const auto track = editor.view().m_editingTrack;
-        closeEditor (editor);
-        return track;
-    }
+        /** Opens an editor on the tree, returns what it edits, and closes it again. */
+        juce::String reopenEditing (const juce::ValueTree& tree)
+        {
+            auto& editor = openEditor (1000, 700, throughProcessorBlob (tree));
+            const auto track = editor.view().m_editingTrack;
+            closeEditor (editor);
+            return track;
+        }
 
-    static juce::String identityOf (arakit::RegionSequence* sequence)
-    {
-        return dynamic_cast<LyraxAraRegionSequence*> (sequence)->getTrackIdentity();
-    }
+        static juce::String identityOf (arakit::RegionSequence* sequence)
+        {
+            return dynamic_cast<LyraxAraRegionSequence*> (sequence)->getTrackIdentity();
+        }
 
-    arakit::RegionSequence* drums = nullptr;
-    arakit::RegionSequence* bass = nullptr;
-    arakit::RegionSequence* keys = nullptr;
-};
+        arakit::RegionSequence* drums = nullptr;
+        arakit::RegionSequence* bass = nullptr;
+        arakit::RegionSequence* keys = nullptr;
+    };
 } // namespace
 
 TEST_F (AraEditorUiState, WritesTheEditedSequencesIdentityLabelOrderAndDuplicates)
@@ -211,8 +211,7 @@ TEST_F (AraEditorUiState, RangesReadMissingOrUnparsablePartsAsZero)
     {
         const char* text;
         juce::Range<double> expected;
-    } cases[] = { { "1.5|4", { 1.5, 4.0 } }, { "4|1.5", { 4.0, 4.0 } }, { "2", { 2.0, 2.0 } }, { "", { 0.0, 0.0 } },
-                  { "x|y", { 0.0, 0.0 } },   { "|3", { 0.0, 3.0 } },    { "nan|inf", { 0.0, 0.0 } }, { "1|2|3", { 1.0, 2.0 } } };
+    } cases[] = { { "1.5|4", { 1.5, 4.0 } }, { "4|1.5", { 4.0, 4.0 } }, { "2", { 2.0, 2.0 } }, { "", { 0.0, 0.0 } }, { "x|y", { 0.0, 0.0 } }, { "|3", { 0.0, 3.0 } }, { "nan|inf", { 0.0, 0.0 } }, { "1|2|3", { 1.0, 2.0 } } };
 
     for (const auto& c : cases)
         EXPECT_EQ (LyraxAraEditorView::rangeFromVar (juce::String (c.text)), c.expected) << c.text;

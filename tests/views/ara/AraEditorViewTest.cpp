@@ -15,48 +15,48 @@ namespace lyrax::test
 {
 namespace
 {
-class AraEditorView : public ::testing::Test,
-                      public AraEditorFixture
-{
-protected:
-    /** Three tracks (order 0, 1, 2) with two clips each, from 0 s and 5 s, 4 s long. */
-    void addThreeTracks()
+    class AraEditorView : public ::testing::Test,
+                          public AraEditorFixture
     {
-        host->edit ([&] {
-            drums = addTrack ("Drums", 0);
-            bass = addTrack ("Bass", 1);
-            keys = addTrack ("Keys", 2);
-            auto* audio = addAudio ("a");
-            for (auto* track : { drums, bass, keys })
-            {
-                addRegion (audio, track, 0.0, 4.0, track->getName());
-                addRegion (audio, track, 5.0, 4.0);
-            }
-        });
-    }
+    protected:
+        /** Three tracks (order 0, 1, 2) with two clips each, from 0 s and 5 s, 4 s long. */
+        void addThreeTracks()
+        {
+            host->edit ([&] {
+                drums = addTrack ("Drums", 0);
+                bass = addTrack ("Bass", 1);
+                keys = addTrack ("Keys", 2);
+                auto* audio = addAudio ("a");
+                for (auto* track : { drums, bass, keys })
+                {
+                    addRegion (audio, track, 0.0, 4.0, track->getName());
+                    addRegion (audio, track, 5.0, 4.0);
+                }
+            });
+        }
 
-    juce::String clipName (arakit::PlaybackRegion* region)
-    {
-        return lyrax::ara::TrackName (region->getRegionSequence()) + "|" + controller().GetPlaybackRegionUniqueID (region);
-    }
+        juce::String clipName (arakit::PlaybackRegion* region)
+        {
+            return lyrax::ara::TrackName (region->getRegionSequence()) + "|" + controller().GetPlaybackRegionUniqueID (region);
+        }
 
-    juce::String clipId (arakit::PlaybackRegion* region) { return controller().GetPlaybackRegionUniqueID (region); }
+        juce::String clipId (arakit::PlaybackRegion* region) { return controller().GetPlaybackRegionUniqueID (region); }
 
-    void makeActive (TestAraEditor& editor) { controller().activeEditorRegistry.setActiveInternal (&editor); }
+        void makeActive (TestAraEditor& editor) { controller().activeEditorRegistry.setActiveInternal (&editor); }
 
-    arakit::ViewSelection selectionOf (std::vector<arakit::PlaybackRegion*> regions,
-                                       std::vector<arakit::RegionSequence*> sequences = {})
-    {
-        arakit::ViewSelection selection;
-        selection.playbackRegions = std::move (regions);
-        selection.regionSequences = std::move (sequences);
-        return selection;
-    }
+        arakit::ViewSelection selectionOf (std::vector<arakit::PlaybackRegion*> regions,
+                                           std::vector<arakit::RegionSequence*> sequences = {})
+        {
+            arakit::ViewSelection selection;
+            selection.playbackRegions = std::move (regions);
+            selection.regionSequences = std::move (sequences);
+            return selection;
+        }
 
-    arakit::RegionSequence* drums = nullptr;
-    arakit::RegionSequence* bass = nullptr;
-    arakit::RegionSequence* keys = nullptr;
-};
+        arakit::RegionSequence* drums = nullptr;
+        arakit::RegionSequence* bass = nullptr;
+        arakit::RegionSequence* keys = nullptr;
+    };
 } // namespace
 
 //==============================================================================
@@ -419,34 +419,34 @@ TEST_F (AraEditorView, AfterACommitStaleLayersGoAndVisibilityFollowsTheTrack)
 //==============================================================================
 namespace
 {
-/** Moves every note of a list by a fixed time; undoable. */
-class ShiftNotes : public juce::UndoableAction
-{
-public:
-    ShiftNotes (std::shared_ptr<NoteEventList> notesToShift, float seconds)
-        : notes (std::move (notesToShift)),
-          shift (seconds)
+    /** Moves every note of a list by a fixed time; undoable. */
+    class ShiftNotes : public juce::UndoableAction
     {
-    }
-
-    bool perform() override { return apply (shift); }
-    bool undo() override { return apply (-shift); }
-
-private:
-    bool apply (float seconds)
-    {
-        std::lock_guard<NoteEventList> lock (*notes);
-        for (auto& note : notes->events)
+    public:
+        ShiftNotes (std::shared_ptr<NoteEventList> notesToShift, float seconds)
+            : notes (std::move (notesToShift)),
+              shift (seconds)
         {
-            note->startSecs += seconds;
-            note->endSecs += seconds;
         }
-        return true;
-    }
 
-    std::shared_ptr<NoteEventList> notes;
-    float shift;
-};
+        bool perform() override { return apply (shift); }
+        bool undo() override { return apply (-shift); }
+
+    private:
+        bool apply (float seconds)
+        {
+            std::lock_guard<NoteEventList> lock (*notes);
+            for (auto& note : notes->events)
+            {
+                note->startSecs += seconds;
+                note->endSecs += seconds;
+            }
+            return true;
+        }
+
+        std::shared_ptr<NoteEventList> notes;
+        float shift;
+    };
 } // namespace
 
 TEST_F (AraEditorView, EveryUndoManagerChangeTellsTheHostWhichClipsNotesChangedDownToNothingLeftToUndo)
@@ -511,8 +511,8 @@ TEST_F (AraEditorView, EnablesTheWorkspacesEightChildrenTogether)
     auto& editor = openEditor();
     auto& view = editor.view();
     auto& workspace = view.getWorkspace();
-    juce::Component* children[] = { &workspace.getBarTrack(),    &workspace.getBarsHeader(),     &workspace.getWaveformsView(),
-                                    &workspace.getNoteEditor(),  &workspace.getNoteEditorHeader(), &workspace.getOverlay(),
+    juce::Component* children[] = { &workspace.getBarTrack(), &workspace.getBarsHeader(), &workspace.getWaveformsView(),
+                                    &workspace.getNoteEditor(), &workspace.getNoteEditorHeader(), &workspace.getOverlay(),
                                     &workspace.getHorizontalScrollbar(), &workspace.getVerticalScrollbar() };
 
     for (const auto hasLayers : { false, true, false })

@@ -18,73 +18,73 @@ namespace lyrax::test
 {
 namespace
 {
-class AraWorkspace : public ::testing::Test,
-                     public AraEditorFixture
-{
-protected:
-    /** The editor shows `track` with layers in its note editor, so the workspace is enabled. */
-    void showWithLayers (TestAraEditor& editor, const juce::String& track)
+    class AraWorkspace : public ::testing::Test,
+                         public AraEditorFixture
     {
-        editor.view().EditTrack (track);
-        editor.noteEditor().addLayer (track + "|clip:midi");
-        editor.view().OnEditorHasResults (true, true);
-    }
+    protected:
+        /** The editor shows `track` with layers in its note editor, so the workspace is enabled. */
+        void showWithLayers (TestAraEditor& editor, const juce::String& track)
+        {
+            editor.view().EditTrack (track);
+            editor.noteEditor().addLayer (track + "|clip:midi");
+            editor.view().OnEditorHasResults (true, true);
+        }
 
-    RegionSequenceView* onlyRow (TestAraEditor& editor)
+        RegionSequenceView* onlyRow (TestAraEditor& editor)
+        {
+            const auto& rows = editor.view().getWorkspace().getRegionSequenceViews();
+            return rows.size() == 1 ? rows.begin()->second.get() : nullptr;
+        }
+
+        /** A source whose first `quietSeconds` are silent and the rest loud (0.9), at 1 kHz. */
+        arakit::AudioModification* addQuietThenLoud (double quietSeconds, double seconds)
+        {
+            juce::AudioBuffer<float> samples (2, static_cast<int> (seconds * 1000.0));
+            samples.clear();
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = static_cast<int> (quietSeconds * 1000.0); i < samples.getNumSamples(); ++i)
+                    samples.setSample (channel, i, (i % 2 == 0) ? 0.9f : -0.9f);
+
+            arakit::AudioSourceProperties properties;
+            properties.persistentID = "loud";
+            properties.sampleRate = 1000.0;
+            auto* source = host->addAudioSource (properties, samples);
+            host->setSampleAccess (source, true);
+            return host->addAudioModification (source, { std::nullopt, "loud" });
+        }
+
+        static bool hasData (const PlaybackRegionView& view)
+        {
+            const auto status = view.getSource()->getStatus();
+            return status.length > 0 && status.scannedHighWater >= status.length;
+        }
+
+        static juce::Image paintRow (RegionSequenceView& row)
+        {
+            return row.createComponentSnapshot (row.getLocalBounds(), false, 1.0f);
+        }
+
+        /** Light pixels (every channel above 120) in a rectangle of the image. */
+        static int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
+        {
+            int count = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    const auto pixel = image.getPixelAt (x, y);
+                    if (pixel.getRed() > 120 && pixel.getGreen() > 120 && pixel.getBlue() > 120)
+                        ++count;
+                }
+            return count;
+        }
+    };
+
+    struct Bounds
     {
-        const auto& rows = editor.view().getWorkspace().getRegionSequenceViews();
-        return rows.size() == 1 ? rows.begin()->second.get() : nullptr;
-    }
-
-    /** A source whose first `quietSeconds` are silent and the rest loud (0.9), at 1 kHz. */
-    arakit::AudioModification* addQuietThenLoud (double quietSeconds, double seconds)
-    {
-        juce::AudioBuffer<float> samples (2, static_cast<int> (seconds * 1000.0));
-        samples.clear();
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = static_cast<int> (quietSeconds * 1000.0); i < samples.getNumSamples(); ++i)
-                samples.setSample (channel, i, (i % 2 == 0) ? 0.9f : -0.9f);
-
-        arakit::AudioSourceProperties properties;
-        properties.persistentID = "loud";
-        properties.sampleRate = 1000.0;
-        auto* source = host->addAudioSource (properties, samples);
-        host->setSampleAccess (source, true);
-        return host->addAudioModification (source, { std::nullopt, "loud" });
-    }
-
-    static bool hasData (const PlaybackRegionView& view)
-    {
-        const auto status = view.getSource()->getStatus();
-        return status.length > 0 && status.scannedHighWater >= status.length;
-    }
-
-    static juce::Image paintRow (RegionSequenceView& row)
-    {
-        return row.createComponentSnapshot (row.getLocalBounds(), false, 1.0f);
-    }
-
-    /** Light pixels (every channel above 120) in a rectangle of the image. */
-    static int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        int count = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto pixel = image.getPixelAt (x, y);
-                if (pixel.getRed() > 120 && pixel.getGreen() > 120 && pixel.getBlue() > 120)
-                    ++count;
-            }
-        return count;
-    }
-};
-
-struct Bounds
-{
-    const char* name;
-    juce::Component* component;
-    juce::Rectangle<int> expected;
-};
+        const char* name;
+        juce::Component* component;
+        juce::Rectangle<int> expected;
+    };
 } // namespace
 
 //==============================================================================
@@ -193,7 +193,7 @@ TEST_F (AraWorkspace, TheInitialVisibleRangeIsTheHostsTimeSelectionElseFourSecon
     host->selectInEditorView (*editors.back().processor, selection);
 
     const WorkspaceNoteEditorContext context { *editors.back().playHead, model(), first.view().m_viewModel,
-                                               *controller().songModel,  controller().appSettings,
+                                               *controller().songModel, controller().appSettings,
                                                first.view().m_commandManager, first.view().m_undoManager,
                                                controller().keyboardState };
     WorkspaceComponent withSelection (context, makeRecordingNoteEditor(), editors.back().processor->getEditorView(),
