@@ -117,8 +117,10 @@ public:
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-private:
+    /** The play-head timer's tick: places the markers when the play head moved. */
     void timerCallback() override;
+
+private:
     void onVisibleRangeChanged (const juce::Range<double>& range) override;
 
     void didReorderRegionSequencesInDocument (arakit::Document*) override;

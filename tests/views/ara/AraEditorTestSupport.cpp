@@ -8,7 +8,6 @@
 #include "tests/support/MessagePump.h"
 #include "ui/DefaultLookAndFeel.h"
 
-#include <gtest/gtest.h>
 
 namespace lyrax::test
 {
@@ -258,7 +257,7 @@ arakit::PlaybackRegionProperties AraEditorFixture::propertiesOf (const arakit::P
     return properties;
 }
 
-TestAraEditor& AraEditorFixture::openEditor (int width, int height, juce::ValueTree uiState, int x, int y)
+TestAraEditor& AraEditorFixture::openEditor (int width, int height, juce::ValueTree uiState, int x, int y, bool onDesktop)
 {
     OpenEditor open;
     open.processor = std::make_unique<AraTestProcessor>();
@@ -269,7 +268,8 @@ TestAraEditor& AraEditorFixture::openEditor (int width, int height, juce::ValueT
 
     open.editor = std::make_unique<TestAraEditor> (*open.processor, *open.playHead, uiState, width, height);
     open.editor->setTopLeftPosition (x, y);
-    open.editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    if (onDesktop)
+        open.editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     open.editor->setVisible (true);
 
     editors.push_back (std::move (open));

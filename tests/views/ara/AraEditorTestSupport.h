@@ -141,9 +141,10 @@ public:
     static arakit::PlaybackRegionProperties propertiesOf (const arakit::PlaybackRegion* region);
 
     /** Opens an editor window of `width` x `height` on a new processor bound as editor view,
-        on the desktop at (x, y), registered with the document as the shell does. */
+        on the desktop at (x, y) unless `onDesktop` is false, registered with the document as
+        the shell does. */
     TestAraEditor& openEditor (int width = 1000, int height = 700, juce::ValueTree uiState = juce::ValueTree ("pluginState"),
-                               int x = 40, int y = 40);
+                               int x = 40, int y = 40, bool onDesktop = true);
 
     /** Saves its view state and closes the editor, as the shell does. */
     void closeEditor (TestAraEditor& editor);

@@ -504,6 +504,26 @@ TEST_F (AraEditorView, EveryUndoManagerChangeTellsTheHostWhichClipsNotesChangedD
     EXPECT_EQ (noticesFor (second), 0);
 }
 
+TEST_F (AraEditorView, AnEditorClosedInsideAnEditingCycleLeavesTheCycleToTheOthers)
+{
+    addThreeTracks();
+    auto& first = openEditor();
+    auto& second = openEditor();
+    first.view().EditTrack ("Drums");
+    second.view().EditTrack ("Drums");
+
+    host->beginEditing();
+    host->removePlaybackRegion (drums->getPlaybackRegions()[0]);
+    closeEditor (first);
+    host->removeRegionSequence (bass);
+    host->endEditing();
+
+    EXPECT_EQ (second.view().m_editingTrack, "Drums");
+    ASSERT_EQ (second.view().getWorkspace().getRegionSequenceViews().size(), 1u);
+    EXPECT_EQ (second.view().getWorkspace().getRegionSequenceViews().begin()->second->getEndTime(), 9.0);
+    EXPECT_FALSE (selectorLabels (second.view()).contains ("Bass"));
+}
+
 //==============================================================================
 TEST_F (AraEditorView, EnablesTheWorkspacesEightChildrenTogether)
 {
