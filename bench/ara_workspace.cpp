@@ -117,13 +117,24 @@ void workspaceFigures()
     view.OnEditorHasResults (true, true);
     view.m_viewModel.setVisibleRange ({ 0.0, clipsPerTrack * 2.0 + 1.0 });
 
+    // Painting attaches the clips' views to their sources, which the worker then scans.
+    const auto finishOverviews = [&] {
+        const auto finished = lyrax::test::pumpUntil (
+            [&] {
+                paint (editor, 1.0f);
+                return overviewsFinished (editor);
+            },
+            60000);
+        if (! finished)
+            std::cout << "(overviews still unfinished)" << std::endl;
+    };
     for (int t = 0; t < tracks; ++t)
     {
         view.EditTrack ("Track " + juce::String (t + 1));
-        lyrax::test::pumpUntil ([&] { return overviewsFinished (editor); }, 120000);
+        finishOverviews();
     }
     view.EditTrack ("Track 1");
-    lyrax::test::pumpUntil ([&] { return overviewsFinished (editor); }, 120000);
+    finishOverviews();
     view.m_viewModel.setVisibleRange ({ 0.0, clipsPerTrack * 2.0 + 1.0 });
 
     const auto scale1 = measure (50, [&] { paint (editor, 1.0f); });
@@ -159,22 +170,41 @@ void workspaceFigures()
     auto& workspace = view.getWorkspace();
     const auto rebuildsBefore = workspace.getRebuildCount();
     fixture.host->beginEditing();
-    {
-        auto* audio = addSource (fixture, 99);
-        for (int i = 0; i < 800; ++i)
-            fixture.addRegion (audio, sequences.front(), 200.0 + i * 0.5, 0.4);
-    }
+    auto* extraAudio = addSource (fixture, 99);
+    const auto addStart = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < 800; ++i)
+        fixture.addRegion (extraAudio, sequences.front(), 200.0 + i * 0.5, 0.4);
+    const auto addTime = juce::Time::getMillisecondCounterHiRes() - addStart;
     const auto endStart = juce::Time::getMillisecondCounterHiRes();
     fixture.host->endEditing();
     const auto endTime = juce::Time::getMillisecondCounterHiRes() - endStart;
-    std::cout << "one cycle adding 800 regions: " << (workspace.getRebuildCount() - rebuildsBefore) << " rebuild, end of editing "
-              << endTime << " ms (target 10)" << std::endl;
+    std::cout << "one cycle adding 800 regions to the edited track: " << (workspace.getRebuildCount() - rebuildsBefore)
+              << " rebuilds, the additions " << addTime << " ms, end of editing " << endTime << " ms (target 10)" << std::endl;
 
+    // The same on 16 new tracks of 50 regions each: the track list and rows wait for the end.
+    const auto rebuildsBeforeTracks = workspace.getRebuildCount();
+    fixture.host->beginEditing();
+    for (int t = 0; t < tracks; ++t)
+    {
+        auto* sequence = fixture.addTrack ("New " + juce::String (t + 1), 100 + t);
+        for (int c = 0; c < clipsPerTrack; ++c)
+            fixture.addRegion (extraAudio, sequence, c * 0.5, 0.4);
+    }
+    const auto tracksEndStart = juce::Time::getMillisecondCounterHiRes();
+    fixture.host->endEditing();
+    const auto tracksEndTime = juce::Time::getMillisecondCounterHiRes() - tracksEndStart;
+    std::cout << "one cycle adding 16 tracks of 50 regions: " << (workspace.getRebuildCount() - rebuildsBeforeTracks)
+              << " rebuild, end of editing " << tracksEndTime << " ms (target 10)" << std::endl;
+
+    workspace.timerCallback(); // places the markers once for the present play head
     lyrax::bench::AllocationCounter::arm();
-    const auto tick = measure (10000, [&] { workspace.timerCallback(); });
+    const auto tickStart = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < 100000; ++i)
+        workspace.timerCallback();
+    const auto tickTime = (juce::Time::getMillisecondCounterHiRes() - tickStart) * 1000.0 / 100000.0;
     lyrax::bench::AllocationCounter::disarm();
-    std::cout << "idle timer tick: " << tick.median * 1000.0 << " us, " << lyrax::bench::AllocationCounter::counts().allocations
-              << " allocations in 10001 ticks (target 1 us, none)" << std::endl;
+    std::cout << "idle timer tick: " << tickTime << " us, " << lyrax::bench::AllocationCounter::counts().allocations
+              << " allocations in 100000 ticks (target 1 us, none)" << std::endl;
 }
 
 void trackListFigures()

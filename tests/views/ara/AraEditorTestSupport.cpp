@@ -8,7 +8,6 @@
 #include "tests/support/MessagePump.h"
 #include "ui/DefaultLookAndFeel.h"
 
-
 namespace lyrax::test
 {
 void RecordingNoteEditor::removeListener (NoteEditorListener* listener)
