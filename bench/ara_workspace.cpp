@@ -140,6 +140,12 @@ void workspaceFigures()
     const auto scale1 = measure (50, [&] { paint (editor, 1.0f); });
     const auto scale2 = measure (100, [&] { paint (editor, 2.0f); });
     std::cout << "full repaint, scale 1: " << scale1.median << " ms (target 5)" << std::endl;
+    auto& parts = view.getWorkspace();
+    const auto rows = measure (50, [&] { paint (parts.getWaveformsView(), 1.0f); });
+    const auto overlay = measure (50, [&] { paint (parts.getOverlay(), 1.0f); });
+    const auto toolbar = measure (50, [&] { paint (view.m_toolbar, 1.0f); });
+    std::cout << "  of which the track row " << rows.median << " ms, the overlay " << overlay.median << " ms, the toolbar "
+              << toolbar.median << " ms" << std::endl;
     std::cout << "full repaint, scale 2: " << scale2.median << " ms, 99th percentile " << scale2.p99
               << " ms (targets 14 and 16.7)" << std::endl;
 
