@@ -16,7 +16,8 @@ public:
     /** The text shown while no track row exists. */
     static constexpr const char* emptyText = "Select a track to edit";
 
-    WaveformsView() = default;
+    /** Opaque: it fills its whole area, so nothing behind it is painted. */
+    WaveformsView() { setOpaque (true); }
 
     /** The component that receives wheel and magnify gestures; may be null. */
     void setNoteEditor (juce::Component* noteEditor) noexcept { m_noteEditor = noteEditor; }

@@ -29,6 +29,8 @@ public:
         juce::String groupIndex;
     };
 
+    RecordingNoteEditor() { setOpaque (true); } // it fills its whole area
+
     // NoteEditorInterface
     /** The note editor's own commands (0x3022xx). */
     bool HandlesCommand (int commandId) override { return (commandId & 0xffff00) == 0x302200; }
