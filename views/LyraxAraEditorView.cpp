@@ -315,10 +315,9 @@ void LyraxAraEditorView::RenameTrack (const juce::String& oldName, const juce::S
         m_workspace->getNoteEditor().RenameTrack (oldName, newName);
         m_workspace->getNoteEditorHeader().EditTrack (newName);
 
+        // The row of the renamed track is found under its new name.
         if (m_workspace->getRegionSequenceViews().empty())
-        {
-            m_workspace->rebuildRegionSequenceViews();
-        }
+            m_workspace->requestRebuild();
     }
 
     m_editingTrack = newName;

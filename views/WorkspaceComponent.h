@@ -85,6 +85,9 @@ public:
         while the host edits the document. */
     void rebuildRegionSequenceViews();
 
+    /** Asks for the rows to be rebuilt: at once, or at the end of the host's editing cycle. */
+    void requestRebuild();
+
     /** Drops the row and header of a region sequence that the host removes, lays out at
         once, and asks for a rebuild. */
     void removeRegionSequenceView (arakit::RegionSequence* sequence);
@@ -130,7 +133,6 @@ private:
     void onHideRegionSequences (const std::vector<arakit::RegionSequence*>& sequences) override;
 
     bool isHostEditing() const;
-    void requestRebuild();
     void updateTotalTimeRange();
     void updateTotalRangeAndLayout();
 

@@ -504,6 +504,27 @@ TEST_F (AraEditorView, EveryUndoManagerChangeTellsTheHostWhichClipsNotesChangedD
     EXPECT_EQ (noticesFor (second), 0);
 }
 
+TEST_F (AraEditorView, FollowsAHostRenameOfTheEditedTrack)
+{
+    addThreeTracks();
+    auto& editor = openEditor();
+    auto& view = editor.view();
+    view.EditTrack ("Drums");
+
+    auto properties = propertiesOf (drums);
+    properties.name = juce::String ("Kit");
+    host->edit ([&] { host->updateRegionSequenceProperties (drums, properties); });
+
+    EXPECT_EQ (view.m_editingTrack, "Kit");
+    EXPECT_EQ (view.getWorkspace().getEditingTrack(), "Kit");
+    EXPECT_EQ (editor.noteEditor().track, "Kit");
+    EXPECT_EQ (dynamic_cast<RecordingNoteEditorHeader&> (view.getWorkspace().getNoteEditorHeader()).track, "Kit");
+    EXPECT_EQ (selectedLabel (view), "Kit");
+    EXPECT_EQ (view.getEditedRegionSequence(), drums);
+    EXPECT_EQ (view.getWorkspace().getRegionSequenceViews().size(), 1u);
+    EXPECT_EQ (view.m_uiState["editingTrack"].toString(), "Kit");
+}
+
 TEST_F (AraEditorView, AnEditorClosedInsideAnEditingCycleLeavesTheCycleToTheOthers)
 {
     addThreeTracks();
