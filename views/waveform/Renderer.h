@@ -57,10 +57,6 @@ public:
     /** How many times the paths were built (each draw whose key changed builds them). */
     int getBuildCount() const noexcept { return buildCount; }
 
-    /** Lets go of the source: resets the views on it and drops the cached paths. A clip
-        that is not drawn releases its renderer, so that its source may go idle. */
-    void release();
-
 private:
     /** Lets go of the renderer's source when its component is not showing or lies
         entirely outside its ancestors. */
