@@ -119,6 +119,10 @@ public:
 
     lyrax::OrderedListenerList<Listener> listeners;
 
+    /** The folder of the last "Save MIDI"; empty until the first save. Kept in memory
+        only, for as long as the document's state lives. Message thread. */
+    juce::File lastMidiFolder;
+
 private:
     struct StoredValue
     {
