@@ -10,6 +10,7 @@
 #include "tests/model/support/RecordingDocController.h"
 #include "tests/noteeditor/FakeNoteEditor.h"
 #include "tests/noteeditor/MidoReader.h"
+#include "tests/noteeditor/XTestPointer.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/Screenshot.h"
@@ -484,6 +485,50 @@ TEST (NoteEditorHeaderXDisplay, NoDragStartsWhenNothingWasWrittenOrTheSourceIsDi
     }
     EXPECT_EQ (f.drags.size(), 1u);
     EXPECT_EQ (f.editor.savedFiles.size(), 2u);
+}
+
+TEST (NoteEditorHeaderXDisplay, ARealDropDeliversTheFileTheDragWrote)
+{
+    namespace pointer = lyrax::test::XTestPointer;
+    ASSERT_TRUE (pointer::isAvailable());
+
+    HeaderFixture f;
+    f.header->getDragSource().launchDrag = MidiDragSourceControl().launchDrag; // the system's drag and drop
+    f.header->setBounds (100, 100, 200, 400);
+    f.header->addToDesktop (0);
+    f.header->setVisible (true);
+
+    // The drop target: a window of another process at (600, 100), 200 x 200.
+    const auto report = f.folder.getChildFile ("dropped.txt");
+    juce::ChildProcess target;
+    ASSERT_TRUE (target.start (juce::StringArray { LYRAX_XDND_DROP_TARGET, report.getFullPathName(), "600", "100" }, 0));
+    ASSERT_TRUE (lyrax::test::pumpUntil ([&report] { return report.loadFileAsString().startsWith ("ready"); }, 10000));
+
+    const auto source = f.header->getDragSource().getScreenBounds().getCentre();
+    pointer::moveTo (source.x, source.y);
+    lyrax::test::pumpMessages (50);
+    pointer::pressLeft();
+    ASSERT_TRUE (lyrax::test::pumpUntil ([&f] { return ! f.editor.savedFiles.empty(); }));
+
+    // Over the target in steps, so that the drag follows real motion.
+    for (int step = 1; step <= 10; ++step)
+    {
+        pointer::moveTo (source.x + (700 - source.x) * step / 10, source.y + (200 - source.y) * step / 10);
+        lyrax::test::pumpMessages (30);
+    }
+    pointer::releaseLeft();
+    const auto done = lyrax::test::pumpUntil ([&report] { return report.loadFileAsString().contains ("done"); }, 10000);
+    pointer::moveTo (1599, 999);
+    ASSERT_TRUE (done) << report.loadFileAsString();
+    target.waitForProcessToFinish (5000);
+
+    const auto lines = juce::StringArray::fromLines (report.loadFileAsString().trim());
+    const auto written = f.editor.savedFiles.front();
+    EXPECT_EQ (lines.joinIntoString ("\n"), "ready\nfile://" + written.getFullPathName() + "\ndone");
+
+    const auto midi = lyrax::test::readWithMido (written);
+    ASSERT_TRUE (midi.has_value());
+    EXPECT_EQ (lyrax::test::notesOf (midi->tracks.at (1)).size(), 4u);
 }
 
 TEST (NoteEditorHeader, TheViewerHelpListsTheNineItems)
