@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace
@@ -529,6 +530,53 @@ TEST (NoteEditorHeaderXDisplay, ARealDropDeliversTheFileTheDragWrote)
     const auto midi = lyrax::test::readWithMido (written);
     ASSERT_TRUE (midi.has_value());
     EXPECT_EQ (lyrax::test::notesOf (midi->tracks.at (1)).size(), 4u);
+}
+
+TEST (NoteEditorHeaderXDisplay, ADragWithoutATemporaryFolderSaysSoAndStartsNothing)
+{
+    HeaderFixture f;
+    const auto blocker = f.folder.getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("a file"));
+    const juce::String previous (std::getenv ("TMPDIR") != nullptr ? std::getenv ("TMPDIR") : "");
+    setenv ("TMPDIR", blocker.getChildFile ("tmp").getFullPathName().toRawUTF8(), 1);
+
+    const auto path = f.header->writeDragFile();
+
+    if (previous.isEmpty())
+        unsetenv ("TMPDIR");
+    else
+        setenv ("TMPDIR", previous.toRawUTF8(), 1);
+
+    EXPECT_TRUE (path.isEmpty());
+    EXPECT_TRUE (f.editor.savedFiles.empty());
+    ASSERT_TRUE (f.header->getFailureMessage().isOpen());
+    auto* alert = f.header->getFailureMessage().getAlertWindow();
+    EXPECT_EQ (alert->getName(), "Midi Drag Failed");
+    EXPECT_TRUE (alert->getDescription().endsWith ("Failed to create temporary midi file."));
+    lyrax::test::saveScreenshot (*alert, "drag-failed-alert");
+}
+
+TEST (NoteEditorHeaderXDisplay, TheInfoButtonShowsTheViewerHelp)
+{
+    HeaderFixture f;
+    f.header->setBounds (100, 100, 200, 400);
+    f.header->addToDesktop (0);
+    f.header->setVisible (true);
+    {
+        PeerInput input (*f.header);
+        input.click (f.header->getInfoButton().getBounds().getCentre().toFloat());
+    }
+
+    juce::CallOutBox* callOut = nullptr;
+    ASSERT_TRUE (lyrax::test::pumpUntil ([&callOut] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
+                callOut = box;
+        return callOut != nullptr;
+    }));
+    lyrax::test::saveScreenshot (*callOut, "viewer-help");
+    callOut->dismiss();
+    lyrax::test::pumpMessages (20);
 }
 
 TEST (NoteEditorHeader, TheViewerHelpListsTheNineItems)

@@ -14,6 +14,7 @@
 #include "tests/model/timeline/MakeSnapshot.h"
 #include "tests/noteeditor/MidoReader.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,11 @@ const DrumMidi::Mapping& kickOn24()
     EXPECT_EQ (mapping.notes[0], 24);
     return mapping;
 }
+
+/** The tests whose alerts come to the front: they run alone on the display. */
+class TrackMidiExportXDisplay : public TrackMidiExportTest
+{
+};
 
 class TrackMidiExportWriters : public TrackMidiExportTest, public ::testing::WithParamInterface<bool>
 {
@@ -410,7 +416,7 @@ TEST_F (TrackMidiExportTest, AFileWithoutANameIsNotExported)
     EXPECT_TRUE (log.lines().isEmpty());
 }
 
-TEST_F (TrackMidiExportTest, ShowsAMappingWarningOnceUntilItChanges)
+TEST_F (TrackMidiExportXDisplay, ShowsAMappingWarningOnceUntilItChanges)
 {
     // A pitched track: the mapping is looked up whatever the track holds.
     addClip ("take", 0.0, 2.0, 0.0, false, { { 60, 0.5f, 0.6f } });
@@ -442,12 +448,13 @@ TEST_F (TrackMidiExportTest, ShowsAMappingWarningOnceUntilItChanges)
             // The window describes itself as its title, a full stop and its message.
             EXPECT_TRUE (alert->getDescription().contains (step.selected));
             EXPECT_TRUE (alert->getDescription().endsWith ("\n\nThis export uses \"General MIDI\"."));
+            lyrax::test::saveScreenshot (*alert, "drum-mapping-alert");
         }
         closeAlert();
     }
 }
 
-TEST_F (TrackMidiExportTest, ADamagedPresetFolderExportsGeneralMidiAndWarnsOnce)
+TEST_F (TrackMidiExportXDisplay, ADamagedPresetFolderExportsGeneralMidiAndWarnsOnce)
 {
     const auto presets = folder.getChildFile ("presets");
     ASSERT_TRUE (presets.createDirectory());
