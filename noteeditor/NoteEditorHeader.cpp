@@ -1,7 +1,6 @@
 #include "noteeditor/NoteEditorHeader.h"
 
 #include "drummidi/MappingDialogWindow.h"
-#include "editor/NoteReplacementWarning.h"
 #include "model/AppSettings.h"
 #include "model/InstrumentProfile.h"
 #include "noteeditor/NoteEditorHeaderHost.h"
@@ -196,8 +195,12 @@ void NoteEditorHeader::sensitivityChanged()
         sensitivityKnob->setValue (stored, juce::dontSendNotification);
 
         const auto trackName = editedTrack;
-        replacementWarning = ShowNoteReplacementWarning (
-            this, ":\n    '" + trackName + "' ? ",
+        replacementWarning = lyrax::showScopedAsync (
+            lyrax::makeOptionsYesNo (juce::MessageBoxIconType::InfoIcon,
+                                     TRANS ("Are you sure you want to generate new Notes for") + ":\n    '" + trackName + "' ? ",
+                                     TRANS ("Clicking YES will lose any edits you have made and replace all notes with "
+                                            "re-analyzed values."),
+                                     "Yes", "No", this),
             [header = juce::Component::SafePointer<NoteEditorHeader> (this), trackName, value] (int result) {
                 if (header != nullptr && result == 1)
                     header->applySensitivity (trackName, value);
