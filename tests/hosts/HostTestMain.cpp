@@ -3,6 +3,8 @@
 // assertions turned into test failures. The plug-in's assertions are written to standard
 // error by its own JUCE; CTest fails a run whose output shows one.
 
+#include "tests/support/XErrors.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -42,17 +44,6 @@ void makeWindowManagerAtoms()
     XSync (display, False);
 }
 
-// A host sets an X error handler, else Xlib's default one ends the program at the first
-// error; the test programs share one display, and asking about a window that another
-// program has just closed fails. JUCE ignores the answer of such a request.
-int reportXError (Display* display, XErrorEvent* event)
-{
-    char text[128] = {};
-    XGetErrorText (display, event->error_code, text, sizeof (text));
-    std::cerr << "X error ignored: " << text << " (request " << static_cast<int> (event->request_code) << ")" << std::endl;
-    return 0;
-}
-
 class JuceEnvironment : public ::testing::Environment
 {
 public:
@@ -88,7 +79,7 @@ int main (int argc, char** argv)
     const juce::String home (homeTemplate);
     setenv ("HOME", homeTemplate, 1);
 
-    XSetErrorHandler (reportXError);
+    lyrax::test::letXErrorsPass();
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const auto result = RUN_ALL_TESTS();
 

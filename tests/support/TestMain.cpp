@@ -7,6 +7,7 @@
 
 #include "tests/support/MessagePump.h"
 #include "tests/support/OwnDisplay.h"
+#include "tests/support/XErrors.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -50,18 +51,6 @@ void makeWindowManagerAtoms()
     XSync (display, False);
 }
 
-// A plug-in's host sets an X error handler; a test program must set its own, else Xlib's
-// default handler ends the program at the first error. Errors are expected here: the
-// test programs share one display, and asking about a window of another program that
-// has just closed it fails. JUCE ignores the answer of such a request.
-int reportXError (Display* display, XErrorEvent* event)
-{
-    char text[128] = {};
-    XGetErrorText (display, event->error_code, text, sizeof (text));
-    std::cerr << "X error ignored: " << text << " (request " << static_cast<int> (event->request_code) << ")" << std::endl;
-    return 0;
-}
-
 class JuceEnvironment : public ::testing::Environment
 {
 public:
@@ -103,7 +92,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    XSetErrorHandler (reportXError);
+    lyrax::test::letXErrorsPass();
     makeWindowManagerAtoms();
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const auto result = RUN_ALL_TESTS();
