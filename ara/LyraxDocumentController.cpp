@@ -12,6 +12,7 @@
 #include "platform/arakit/Document.h"
 #include "platform/arakit/PlaybackRegion.h"
 #include "playback/LyraxAraAudioSource.h"
+#include "playback/LyraxAraPlaybackRenderer.h"
 #include "plugin/AraDisplayTransport.h"
 #include "ui/LyraxColourIds.h"
 
@@ -87,7 +88,32 @@ void LyraxDocumentController::didEndEditing (arakit::Document* document)
         }
     }
 
-    // The playback renderers are brought up to date here, once they exist.
+    // The playback renderers follow the cycle's tracks, clips and sources.
+    for (auto* playbackRenderer : getPlaybackRenderers())
+    {
+        auto* renderer = dynamic_cast<LyraxAraPlaybackRenderer*> (playbackRenderer);
+        if (renderer == nullptr)
+            continue;
+
+        renderer->syncOwnedRegionSequences();
+        if (! (renderer->getSampleRate() > 0.0))
+            continue;
+
+        bool changed = false;
+        for (auto* region : renderer->getPlaybackRegions())
+        {
+            if (renderer->hasCurrentAdaptor (region))
+                continue;
+            const auto adaptorOf = [renderer, region] {
+                const auto found = renderer->getAdaptors().find (region);
+                return found != renderer->getAdaptors().end() ? found->second.get() : nullptr;
+            };
+            const auto* before = adaptorOf();
+            renderer->prepareAudioSource (region);
+            changed = changed || adaptorOf() != before;
+        }
+        renderer->rebuildRenderRegions (changed);
+    }
 
     processingLock.exitWrite();
 
@@ -132,6 +158,12 @@ LyraxDocumentController::ScopedTryReadLock LyraxDocumentController::getProcessin
 
 //==============================================================================
 // Model objects
+
+std::unique_ptr<arakit::PlaybackRenderer> LyraxDocumentController::doCreatePlaybackRenderer()
+{
+    // The renderer listens to the PitchModel from its construction on.
+    return std::make_unique<LyraxAraPlaybackRenderer> (*this, pitchModel, &synthFactory);
+}
 
 std::unique_ptr<arakit::RegionSequence> LyraxDocumentController::doCreateRegionSequence (arakit::Document* document,
                                                                                          arakit::HostRef hostRef)

@@ -56,8 +56,8 @@ class AraDisplayTransport;
     host restores one, stages what it read until the editing cycle ends, where the
     merge matches it to the document as the host has it then.
 
-    Still to come, each where it says so in the code: the playback caches, the
-    renderers. Until then the ARA layer's defaults answer the rest.
+    It makes the playback renderers of bound instances and, at the end of every editing
+    cycle, brings their tracks, clips, adaptors and render lists up to date.
 */
 class LyraxDocumentController : public arakit::DocumentController,
                                 public GlobalState,
@@ -379,6 +379,7 @@ protected:
     void willNotifyModelUpdates (arakit::Document* document) override;
 
     // Model objects of our own
+    std::unique_ptr<arakit::PlaybackRenderer> doCreatePlaybackRenderer() override;
     std::unique_ptr<arakit::RegionSequence> doCreateRegionSequence (arakit::Document* document, arakit::HostRef hostRef) override;
     std::unique_ptr<arakit::AudioSource> doCreateAudioSource (arakit::Document* document, arakit::HostRef hostRef) override;
     std::unique_ptr<arakit::AudioModification> doCreateAudioModification (arakit::AudioSource* source,

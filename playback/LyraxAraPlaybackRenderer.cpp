@@ -3,12 +3,15 @@
 #include "ara/LyraxDocumentController.h"
 #include "ara/TrackName.h"
 #include "platform/arakit/AudioModification.h"
+#include "platform/arakit/ModelProperties.h"
 #include "platform/arakit/PlaybackRegion.h"
+#include "platform/arakit/RegionSequence.h"
 #include "playback/LyraxAraAudioSource.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -51,10 +54,15 @@ LyraxAraPlaybackRenderer::LyraxAraPlaybackRenderer (LyraxDocumentController& doc
       pitchModel (&model),
       synthFactory (factory)
 {
+    pitchModel->addListener (this);
 }
 
 LyraxAraPlaybackRenderer::~LyraxAraPlaybackRenderer()
 {
+    for (auto& [sequence, name] : ownedRegionSequences)
+        sequence->removeListener (this);
+    pitchModel->removeListener (this);
+
     renderRegions.clear();
     adaptors.clear();
     midiRenderers.clear();
@@ -213,9 +221,9 @@ LyraxMidiRenderer* LyraxAraPlaybackRenderer::ensureMidiRenderer (arakit::RegionS
     if (const auto found = midiRenderers.find (sequence); found != midiRenderers.end())
         return found->second.get();
 
-    const auto trackName = lyrax::ara::TrackName (sequence);
-    auto renderer = std::make_unique<LyraxMidiRenderer> (*pitchModel, synthFactory,
-                                                         [trackName] (const juce::String& name) { return name == trackName; });
+    // The track's name now, so that the renderer follows a rename of the track.
+    auto renderer = std::make_unique<LyraxMidiRenderer> (
+        *pitchModel, synthFactory, [sequence] (const juce::String& name) { return name == lyrax::ara::TrackName (sequence); });
 
     if (sampleRate > 0.0)
         if (auto* player = renderer->getPlayer())
@@ -224,11 +232,108 @@ LyraxMidiRenderer* LyraxAraPlaybackRenderer::ensureMidiRenderer (arakit::RegionS
     return (midiRenderers[sequence] = std::move (renderer)).get();
 }
 
+bool LyraxAraPlaybackRenderer::hasCurrentAdaptor (arakit::PlaybackRegion* region) const
+{
+    const auto found = adaptors.find (region);
+    if (found == adaptors.end() || found->second == nullptr || found->second->getReader() == nullptr)
+        return false;
+
+    const auto& source = region->getAudioModification().getAudioSource();
+    const auto& reader = *found->second->getReader();
+    return reader.sampleRate == source.getSampleRate()
+           && static_cast<int> (reader.numChannels) == source.getChannelCount() && reader.lengthInSamples == source.getSampleCount();
+}
+
+//==============================================================================
+// Track bookkeeping
+
+juce::String LyraxAraPlaybackRenderer::combinedNameOf (const arakit::PlaybackRegion* region) const
+{
+    return juce::String (controller->GetPlaybackRegionCombinedNamed (region));
+}
+
+LyraxMidiRenderer* LyraxAraPlaybackRenderer::firstRendererNamed (const juce::String& trackName) const
+{
+    for (const auto& [sequence, renderer] : midiRenderers)
+        if (lyrax::ara::TrackName (sequence) == trackName)
+            return renderer.get();
+    return nullptr;
+}
+
+void LyraxAraPlaybackRenderer::ownRegionSequence (arakit::RegionSequence* sequence)
+{
+    if (sequence == nullptr || ownedRegionSequences.count (sequence) != 0)
+        return;
+
+    ownedRegionSequences.emplace (sequence, lyrax::ara::TrackName (sequence));
+    sequence->addListener (this);
+}
+
+void LyraxAraPlaybackRenderer::releaseRegionSequence (arakit::RegionSequence* sequence)
+{
+    if (ownedRegionSequences.erase (sequence) != 0)
+        sequence->removeListener (this);
+    midiRenderers.erase (sequence);
+}
+
+bool LyraxAraPlaybackRenderer::isThisOneOfOurs (const juce::String& trackName, const juce::String& clipId) const
+{
+    const auto regions = getPlaybackRegions();
+    return std::any_of (regions.begin(), regions.end(), [&] (const arakit::PlaybackRegion* region) {
+        juce::String track, clip;
+        PitchModel::GetPartsOfCombinedName (combinedNameOf (region), track, clip);
+        return track == trackName && clip == clipId;
+    });
+}
+
+void LyraxAraPlaybackRenderer::syncOwnedRegionSequences()
+{
+    std::set<arakit::RegionSequence*> used;
+    for (auto* region : getPlaybackRegions())
+    {
+        auto* sequence = region->getRegionSequence();
+        if (sequence == nullptr)
+            continue;
+        used.insert (sequence);
+        ownRegionSequence (sequence);
+        ensureMidiRenderer (sequence)->addMidiClip (combinedNameOf (region));
+    }
+
+    std::vector<arakit::RegionSequence*> unused;
+    for (const auto& [sequence, name] : ownedRegionSequences)
+        if (used.count (sequence) == 0)
+            unused.push_back (sequence);
+
+    if (unused.empty())
+        return;
+
+    // No render entry may keep the renderer of a track that goes.
+    renderRegions.erase (std::remove_if (renderRegions.begin(), renderRegions.end(),
+                                         [&] (const RenderRegion& entry) {
+                                             return std::find (unused.begin(), unused.end(), entry.regionSequence) != unused.end();
+                                         }),
+                         renderRegions.end());
+    for (auto* sequence : unused)
+        releaseRegionSequence (sequence);
+}
+
+void LyraxAraPlaybackRenderer::willAddPlaybackRegion (arakit::PlaybackRegion* region)
+{
+    if (auto* sequence = region->getRegionSequence())
+        ensureMidiRenderer (sequence)->addMidiClip (combinedNameOf (region));
+}
+
 void LyraxAraPlaybackRenderer::didAddPlaybackRegion (arakit::PlaybackRegion* region)
 {
-    // The track's renderer takes the track's play settings.
     if (auto* sequence = region->getRegionSequence())
-        ensureMidiRenderer (sequence)->refreshAudioData (lyrax::ara::TrackName (sequence));
+    {
+        ownRegionSequence (sequence);
+
+        // The track's renderer takes the track's play settings.
+        const auto trackName = lyrax::ara::TrackName (sequence);
+        if (auto* renderer = firstRendererNamed (trackName))
+            renderer->refreshAudioData (trackName);
+    }
 
     if (sampleRate != 0.0)
     {
@@ -240,12 +345,165 @@ void LyraxAraPlaybackRenderer::didAddPlaybackRegion (arakit::PlaybackRegion* reg
 
 void LyraxAraPlaybackRenderer::willRemovePlaybackRegion (arakit::PlaybackRegion* region)
 {
-    // Taken out of the render list before its adaptor goes.
+    // Taken out of the render list before its adaptor or its track's renderer goes.
     renderRegions.erase (std::remove_if (renderRegions.begin(), renderRegions.end(),
                                          [region] (const RenderRegion& entry) { return entry.region == region; }),
                          renderRegions.end());
+
+    auto* sequence = region->getRegionSequence();
+    if (sequence != nullptr)
+    {
+        if (auto* renderer = firstRendererNamed (lyrax::ara::TrackName (sequence)))
+        {
+            const auto layerName = combinedNameOf (region);
+            if (auto* player = renderer->getPlayer())
+                player->RemoveClip (layerName);
+            renderer->getClipKinds().erase (layerName);
+        }
+    }
+
+    pendingRegionIds.erase (region);
+
+    if (sequence != nullptr)
+    {
+        const auto& regions = getPlaybackRegions();
+        const bool othersRemain = std::any_of (regions.begin(), regions.end(), [&] (const arakit::PlaybackRegion* other) {
+            return other != region && other->getRegionSequence() == sequence;
+        });
+        if (! othersRemain)
+        {
+            renderRegions.erase (std::remove_if (renderRegions.begin(), renderRegions.end(),
+                                                 [sequence] (const RenderRegion& entry) { return entry.regionSequence == sequence; }),
+                                 renderRegions.end());
+            releaseRegionSequence (sequence);
+        }
+    }
+
     adaptors.erase (region);
     rebuildRenderRegions (true);
+}
+
+void LyraxAraPlaybackRenderer::willDestroyRegionSequence (arakit::RegionSequence* sequence)
+{
+    const juce::ScopedWriteLock changing (controller->processingLock);
+
+    // The entries may point at the renderer about to go; the next rebuild restores the others.
+    renderRegions.clear();
+    midiRenderers.erase (sequence);
+    ownedRegionSequences.erase (sequence);
+}
+
+void LyraxAraPlaybackRenderer::willUpdateRegionSequenceProperties (arakit::RegionSequence* sequence,
+                                                                   const arakit::RegionSequenceProperties& newProperties)
+{
+    const auto oldName = lyrax::ara::TrackName (sequence);
+    const auto newName = lyrax::ara::TrackNameFromHost (sequence, newProperties.name.has_value() ? newProperties.name->toRawUTF8() : nullptr);
+    if (oldName == newName)
+        return;
+
+    for (auto* region : getPlaybackRegions())
+        if (region->getRegionSequence() == sequence)
+            pendingRegionIds[region] = controller->GetPlaybackRegionUniqueID (region);
+}
+
+void LyraxAraPlaybackRenderer::onTrackClipsChanged()
+{
+    // Outside the host's editing cycle this changes the renderers and the render list that
+    // a block reads: blocks are kept out while it does (real time fades, offline waits).
+    const juce::ScopedWriteLock changing (controller->processingLock);
+
+    syncOwnedRegionSequences();
+
+    for (auto& [sequence, storedName] : ownedRegionSequences)
+    {
+        const auto newName = lyrax::ara::TrackName (sequence);
+        if (newName == storedName)
+            continue;
+
+        for (auto* region : getPlaybackRegions())
+        {
+            if (region->getRegionSequence() != sequence)
+                continue;
+
+            const auto id = controller->GetPlaybackRegionUniqueID (region);
+            auto oldId = id;
+            if (const auto pending = pendingRegionIds.find (region); pending != pendingRegionIds.end())
+            {
+                oldId = pending->second;
+                pendingRegionIds.erase (pending);
+            }
+
+            auto* renderer = ensureMidiRenderer (sequence);
+            renderer->renameMidiClip (storedName + "|" + oldId, newName + "|" + id);
+            renderer->updateMidiTrackWithNotes (newName, id);
+        }
+
+        storedName = newName;
+        if (auto* renderer = firstRendererNamed (newName))
+            renderer->refreshAudioData (newName);
+    }
+
+    for (auto* region : getPlaybackRegions())
+        if (auto* sequence = region->getRegionSequence())
+            ensureMidiRenderer (sequence)->addMidiClip (lyrax::ara::TrackName (sequence) + "|" + controller->GetPlaybackRegionUniqueID (region));
+}
+
+void LyraxAraPlaybackRenderer::onClipRenamed (const std::string track, const std::string oldClip, const std::string newClip)
+{
+    const juce::String trackName (track), oldName (oldClip), newName (newClip);
+    if (! isThisOneOfOurs (trackName, newName))
+        return;
+
+    if (auto* renderer = firstRendererNamed (trackName))
+    {
+        renderer->renameMidiClip (trackName + "|" + oldName, trackName + "|" + newName);
+        renderer->updateMidiTrackWithNotes (trackName, newName);
+    }
+}
+
+void LyraxAraPlaybackRenderer::onClipIdentityChanged (const std::string track, const std::string oldClip, const std::string newClip)
+{
+    const juce::String trackName (track), oldName (oldClip), newName (newClip);
+    if (! isThisOneOfOurs (trackName, newName))
+        return;
+
+    auto* renderer = firstRendererNamed (trackName);
+    if (renderer == nullptr)
+        return;
+
+    // While another region still carries the old ID, its clip stays and the new one joins.
+    if (! isThisOneOfOurs (trackName, oldName))
+        renderer->renameMidiClip (trackName + "|" + oldName, trackName + "|" + newName);
+    else
+        renderer->addMidiClip (trackName + "|" + newName);
+    renderer->updateMidiTrackWithNotes (trackName, newName);
+}
+
+void LyraxAraPlaybackRenderer::onClipStartTimeChanged (const juce::String, const juce::String, double, double, double)
+{
+    // A clip's notes are relative to the clip: moving it changes nothing here.
+}
+
+void LyraxAraPlaybackRenderer::onClipSubsectionStartTimeChanged (const juce::String track, const juce::String clip, double,
+                                                                 double, double)
+{
+    if (auto* renderer = firstRendererNamed (track))
+        renderer->updateMidiTrackWithNotes (track, clip);
+}
+
+void LyraxAraPlaybackRenderer::onGroupAdded (juce::String track, const juce::String, juce::Colour, bool, bool, bool,
+                                             juce::String, juce::String, bool, bool, float, float, float, float)
+{
+    const auto& regions = getPlaybackRegions();
+    const bool ours = std::any_of (regions.begin(), regions.end(), [&] (const arakit::PlaybackRegion* region) {
+        return lyrax::ara::TrackName (region->getRegionSequence()).equalsIgnoreCase (track);
+    });
+    if (! ours)
+        return;
+
+    // Nothing for a track the model does not know.
+    if (auto* renderer = firstRendererNamed (track))
+        renderer->refreshAudioData (track);
 }
 
 //==============================================================================
