@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 using namespace lyrax::test;
@@ -204,4 +205,56 @@ TEST_F (PlaybackRendererTest, HostTimesOutOfRangeRenderNothingAndReportIt)
     EXPECT_FALSE (ok);
     EXPECT_EQ (out.getSample (0, 0), samples.getSample (0, 100)) << "the good region still plays";
     juce::ignoreUnused (broken);
+}
+
+TEST_F (PlaybackRendererTest, ResampledPlaybackEqualsOneUninterruptedStreamWhateverTheBlocksAndJumps)
+{
+    const double sourceRate = 44100.0, ratio = sourceRate / rate;
+    LyraxAraAudioSource* slower = nullptr;
+    arakit::PlaybackRegion* region = nullptr;
+    host->edit ([&] {
+        arakit::AudioSourceProperties properties;
+        properties.persistentID = "slower";
+        properties.sampleRate = sourceRate;
+        slower = static_cast<LyraxAraAudioSource*> (host->addAudioSource (properties, samples));
+        host->setSampleAccess (slower, true);
+        arakit::AudioModificationProperties modificationProperties;
+        modificationProperties.persistentID = "slower";
+        arakit::PlaybackRegionProperties regionProperties;
+        regionProperties.durationInPlaybackTime = regionProperties.durationInModificationTime = length / sourceRate;
+        regionProperties.regionSequence = track;
+        region = host->addPlaybackRegion (host->addAudioModification (slower, modificationProperties), regionProperties);
+    });
+    renderer->addPlaybackRegion (region);
+    renderer->prepareToPlay (rate, 512, 2, juce::AudioProcessor::singlePrecision, arakit::Renderer::AlwaysNonRealtime::no);
+    while (slower->cacheLoader.getCompletedSerial() != slower->cacheLoader.getRequestedSerial())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    // The reference: one stream from the source's start, its first output at the first input.
+    const int outputLength = static_cast<int> ((length - 200) / ratio);
+    juce::AudioBuffer<float> reference (2, outputLength);
+    {
+        juce::MemoryAudioSource memory (samples, false, false);
+        SpeexResamplingSource stream (&memory, false, 2, sourceRate, rate);
+        for (int start = 0; start < outputLength; start += 256)
+            stream.getNextAudioBlock (juce::AudioSourceChannelInfo (&reference, start, std::min (256, outputLength - start)));
+    }
+
+    std::mt19937 random (11);
+    juce::int64 position = 0;
+    int mismatches = 0, compared = 0;
+    for (int run = 0; run < 12; ++run)
+    {
+        const auto blockSize = 1 + static_cast<int> (random() % 512);
+        const auto total = 4 * blockSize;
+        bool ok = false;
+        const auto out = render (position, total, blockSize, juce::AudioProcessor::Realtime::yes, &ok);
+        EXPECT_TRUE (ok);
+        for (int i = 0; i < total && position + i < outputLength; ++i, ++compared)
+            for (int channel = 0; channel < 2; ++channel)
+                mismatches += out.getSample (channel, i) != reference.getSample (channel, static_cast<int> (position + i)) ? 1 : 0;
+        position = run % 3 == 2 ? static_cast<juce::int64> (random() % static_cast<unsigned> (outputLength - 4 * 512)) // a jump
+                                : position + total;
+    }
+    EXPECT_EQ (mismatches, 0) << "of " << compared << " samples";
 }
