@@ -12,6 +12,7 @@
 #include "platform/arakit/Document.h"
 #include "platform/arakit/PlaybackRegion.h"
 #include "playback/LyraxAraAudioSource.h"
+#include "playback/LyraxAraEditorRenderer.h"
 #include "playback/LyraxAraPlaybackRenderer.h"
 #include "plugin/AraDisplayTransport.h"
 #include "ui/LyraxColourIds.h"
@@ -163,6 +164,11 @@ std::unique_ptr<arakit::PlaybackRenderer> LyraxDocumentController::doCreatePlayb
 {
     // The renderer listens to the PitchModel from its construction on.
     return std::make_unique<LyraxAraPlaybackRenderer> (*this, pitchModel, &synthFactory);
+}
+
+std::unique_ptr<arakit::EditorRenderer> LyraxDocumentController::doCreateEditorRenderer()
+{
+    return std::make_unique<LyraxAraEditorRenderer> (*this, keyboardState, formatManager);
 }
 
 std::unique_ptr<arakit::RegionSequence> LyraxDocumentController::doCreateRegionSequence (arakit::Document* document,

@@ -380,6 +380,7 @@ protected:
 
     // Model objects of our own
     std::unique_ptr<arakit::PlaybackRenderer> doCreatePlaybackRenderer() override;
+    std::unique_ptr<arakit::EditorRenderer> doCreateEditorRenderer() override;
     std::unique_ptr<arakit::RegionSequence> doCreateRegionSequence (arakit::Document* document, arakit::HostRef hostRef) override;
     std::unique_ptr<arakit::AudioSource> doCreateAudioSource (arakit::Document* document, arakit::HostRef hostRef) override;
     std::unique_ptr<arakit::AudioModification> doCreateAudioModification (arakit::AudioSource* source,

@@ -1,10 +1,12 @@
 #include "plugin/NonAraRendererAdapter.h"
 
+#include "playback/LyraxMidiAudition.h"
+
 namespace lyrax
 {
-// The keyboard audition joins when its sampler pair exists; until then none is given.
-NonAraRendererAdapter::NonAraRendererAdapter (PitchModel& model, SynthFactory& synthFactory)
-    : renderer (model, &synthFactory, nullptr)
+NonAraRendererAdapter::NonAraRendererAdapter (PitchModel& model, SynthFactory& synthFactory,
+                                              juce::MidiKeyboardState& keyboardState, juce::AudioFormatManager& formatManager)
+    : renderer (model, &synthFactory, std::make_unique<LyraxMidiAudition> (keyboardState, formatManager))
 {
 }
 

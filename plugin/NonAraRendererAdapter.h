@@ -11,7 +11,10 @@ namespace lyrax
 class NonAraRendererAdapter final : public NonAraPluginRenderer
 {
 public:
-    NonAraRendererAdapter (PitchModel& model, SynthFactory& synthFactory);
+    /** The renderer's audition plays the keyboard state's notes through samplers that read
+        with the format manager. */
+    NonAraRendererAdapter (PitchModel& model, SynthFactory& synthFactory, juce::MidiKeyboardState& keyboardState,
+                           juce::AudioFormatManager& formatManager);
 
     void prepareToPlay (double sampleRate, int blockSize, int numOutputChannels) override;
     void releaseResources() override;

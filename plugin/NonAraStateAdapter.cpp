@@ -57,7 +57,8 @@ void NonAraStateAdapter::SetPitchNoteResultsForClip (const juce::String& track,
 
 std::unique_ptr<NonAraPluginRenderer> NonAraStateAdapter::createRenderer()
 {
-    return std::make_unique<NonAraRendererAdapter> (state->pitchModel, state->synthFactory);
+    return std::make_unique<NonAraRendererAdapter> (state->pitchModel, state->synthFactory, state->keyboardState,
+                                                    state->formatManager);
 }
 
 NonAraSupport makeNonAraSupport()

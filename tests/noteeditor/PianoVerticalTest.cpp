@@ -2,6 +2,7 @@
 
 #include "model/AppSettings.h"
 #include "model/LyraxDrumThemes.h"
+#include "playback/LyraxMidiAudition.h"
 #include "tests/noteeditor/FakeNoteEditor.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerInput.h"
@@ -116,6 +117,34 @@ TEST (PianoVerticalXDisplay, AClickPlaysTheRowOnTheChannelOfItsKindUntilReleaseO
     };
     EXPECT_EQ (window.keys.events, expected);
     EXPECT_EQ (window.editor.mouseDowns, 3);
+}
+
+TEST (PianoVerticalXDisplay, AClickOnADrumRowSoundsADrumInTheNextRenderedBlock)
+{
+    ColumnWindow window;
+    PeerInput input (*window.column);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    LyraxMidiAudition audition (window.keyboard, formats);
+    audition.prepareToPlay (512, 48000.0);
+
+    window.editor.drum = true;
+    window.editor.compactSetting = true;
+    input.click (window.rowCentre (8)); // the kick, pressed and released before the block
+
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    audition.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+    EXPECT_GT (block.getMagnitude (0, 0, 512), 0.0f);
+
+    const auto sounding = [] (MvSynth& sampler) {
+        int active = 0;
+        for (int i = 0; i < sampler.getSynthesiser().getNumVoices(); ++i)
+            active += sampler.getSynthesiser().getVoice (i)->isVoiceActive() ? 1 : 0;
+        return active;
+    };
+    EXPECT_EQ (sounding (audition.getDrumSampler()), 1) << "the hit plays on although the key is up";
+    EXPECT_EQ (sounding (audition.getPianoSampler()), 0);
 }
 
 TEST (PianoVerticalXDisplay, ModifiersSelectARowOrDoNothing)
