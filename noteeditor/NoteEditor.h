@@ -9,6 +9,7 @@
 #include "model/PlayHeadState.h"
 #include "model/ViewModel.h"
 #include "model/timeline/SongDataModel.h"
+#include "noteeditor/NoteEditorHeaderHost.h"
 #include "ui/ProgressMonitorSite.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -58,7 +59,8 @@ class NoteEditor : public juce::Component,
                    public SongDataModel::Listener,
                    public juce::TooltipClient,
                    public ProgressMonitorSite,
-                   public NoteEditorInterface
+                   public NoteEditorInterface,
+                   public NoteEditorHeaderHost
 {
 public:
     using Listener = NoteEditorListener;
@@ -110,20 +112,20 @@ public:
     //==============================================================================
     // Axes and rows
 
-    bool IsDrumEditingContext() const;
+    bool IsDrumEditingContext() const override;
     bool IsCompactDrumRows() const override;
     juce::Range<double> GetSavedPitchRange() const override { return m_savedPitchRange; }
-    float getHeightOfNoteRow();
-    int GetMidiNoteForDisplayRow (int row) const;
-    int GetDisplayRowAtY (float y) const;
+    float getHeightOfNoteRow() override;
+    int GetMidiNoteForDisplayRow (int row) const override;
+    int GetDisplayRowAtY (float y) const override;
     void SetVisibleArea (juce::Rectangle<double> area);
-    void SetCompactDrumRows (bool on);
+    void SetCompactDrumRows (bool on) override;
     void updateDrumRowLayout();
     void autoFitMidiNotes();
     void RestoreFullMidiVerticalRange (juce::Range<double> range);
     void AttachScrollbars (ViewScrollbarWithZoom* horizontal, ViewScrollbarWithZoom* vertical);
     void updateVerticalScrollbar();
-    void SetHoveredDrumRow (int y);
+    void SetHoveredDrumRow (int y) override;
 
     /** Zooms both axes about the zoom reference time and the unit under the last mouse
         position; factors are clamped, the vertical one held at 1 in compact lanes. */
@@ -141,9 +143,9 @@ public:
     /** The timeline time at x; the visible start when the width is not positive. */
     double xToTime (float x) const;
     /** y of an editor unit; 0 when the visible height is not positive. */
-    float unitToY (double unit) const;
+    float unitToY (double unit) const override;
     /** The editor unit at y; 0 when the note area has no height. */
-    double yToUnit (float y) const;
+    double yToUnit (float y) const override;
 
     //==============================================================================
     // What the layers and the views read
@@ -152,14 +154,14 @@ public:
     const std::vector<std::shared_ptr<ViewableLayer>>& getLayers() const noexcept { return m_layers; }
     const std::vector<std::shared_ptr<ViewableLayer>>& getShownLayers() const noexcept { return m_shownLayers; }
     std::shared_ptr<ViewableLayer> findLayer (const juce::String& name) const;
-    const juce::String& getEditingTrack() const noexcept { return m_editingTrack; }
+    const juce::String& getEditingTrack() const noexcept override { return m_editingTrack; }
     juce::Rectangle<double> getVisibleArea() const noexcept { return m_visibleArea; }
     juce::Rectangle<int> getNoteArea() const noexcept { return m_noteArea; }
     double getZoomFactorX() const noexcept { return m_zoomFactorX; }
     double getZoomFactorY() const noexcept { return m_zoomFactorY; }
     bool getCompactDrumRowsSetting() const noexcept { return m_compactDrumRows; }
     bool isDrumLayoutActive() const noexcept { return m_drumLayoutActive; }
-    int getHoveredDrumRow() const noexcept { return m_hoveredDrumRow; }
+    int getHoveredDrumRow() const noexcept override { return m_hoveredDrumRow; }
     bool isShowingKeyShading() const noexcept { return m_showKeyShading; }
     bool isVelocityToolMode() const noexcept { return m_velocityToolMode; }
     bool isLayerRebuildPending() const noexcept { return m_layerRebuildPending; }
@@ -173,6 +175,17 @@ public:
     ViewModel& getViewModel() noexcept { return m_viewModel; }
     PitchModel& getPitchModel() noexcept { return m_pitchModel; }
     const juce::MouseCursor& getZoomCursor() const noexcept { return m_zoomCursor; }
+
+    //==============================================================================
+    // NoteEditorHeaderHost: what the header and its column ask of the editor beside them
+
+    bool isAraMode() const override { return m_isAra; }
+    AppSettings& getAppSettings() override { return m_appSettings; }
+    juce::Result SaveMidiInTrack (juce::File file) override;
+    double getTotalVerticalEnd() const override { return m_totalArea.getBottom(); }
+    void NotifyEditorMouseDown() override;
+    bool SelectNotesOfRow (int midiNote) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
 
     //==============================================================================
     // Undo and redo of note edits

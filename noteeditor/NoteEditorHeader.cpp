@@ -1,6 +1,7 @@
 #include "noteeditor/NoteEditorHeader.h"
 
 #include "drummidi/MappingDialogWindow.h"
+#include "editor/NoteReplacementWarning.h"
 #include "model/AppSettings.h"
 #include "model/InstrumentProfile.h"
 #include "noteeditor/NoteEditorHeaderHost.h"
@@ -195,12 +196,8 @@ void NoteEditorHeader::sensitivityChanged()
         sensitivityKnob->setValue (stored, juce::dontSendNotification);
 
         const auto trackName = editedTrack;
-        replacementWarning = lyrax::showScopedAsync (
-            lyrax::makeOptionsYesNo (juce::MessageBoxIconType::InfoIcon,
-                                     TRANS ("Are you sure you want to generate new Notes for") + ":\n    '" + trackName + "' ? ",
-                                     TRANS ("Clicking YES will lose any edits you have made and replace all notes with "
-                                            "re-analyzed values."),
-                                     "Yes", "No", this),
+        replacementWarning = ShowNoteReplacementWarning (
+            this, ":\n    '" + trackName + "' ? ",
             [header = juce::Component::SafePointer<NoteEditorHeader> (this), trackName, value] (int result) {
                 if (header != nullptr && result == 1)
                     header->applySensitivity (trackName, value);

@@ -2,6 +2,7 @@
 
 #include "model/PitchModel.h"
 #include "noteeditor/MidiDragSourceControl.h"
+#include "noteeditor/NoteEditorHeaderInterface.h"
 #include "noteeditor/PianoVertical.h"
 #include "noteeditor/RotaryKnob.h"
 #include "noteeditor/TrackHeader.h"
@@ -30,7 +31,8 @@ class NoteEditorHeaderHost;
     launchers. Message thread only.
 */
 class NoteEditorHeader : public TrackHeader,
-                         public PitchModel::Listener
+                         public PitchModel::Listener,
+                         public NoteEditorHeaderInterface
 {
 public:
     /** What "Save MIDI" asks the file chooser for. */
@@ -56,7 +58,7 @@ public:
     void EditTrack (juce::String trackName);
 
     /** Refreshes the drum-only buttons, lays the header out again and repaints it and the column. */
-    void RepaintPiano();
+    void RepaintPiano() override;
 
     /** The knob's range, double-click value and tooltip for an algorithm. */
     void updateSensitivityForAlgorithm (const juce::String& algorithmName);
