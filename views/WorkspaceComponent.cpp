@@ -16,6 +16,11 @@ juce::Colour rowColour (const arakit::RegionSequence& sequence)
     return colour.has_value() ? LyraxDocumentController::colourFromHost (*colour) : juce::Colours::lightgrey;
 }
 
+bool sameKey (const SongDataModel::KeySignature& a, const SongDataModel::KeySignature& b)
+{
+    return a.time == b.time && a.keyName == b.keyName && a.modeName == b.modeName && a.keyType == b.keyType;
+}
+
 juce::Range<double> selectionRange (const arakit::TimeRange& range)
 {
     return { range.start, std::max (range.start, range.start + range.duration) };
@@ -260,8 +265,16 @@ void WorkspaceComponent::timerCallback()
     m_overlay.placePlayheadMarker (time);
     m_barTrack.placePlayheadMarker (time);
 
-    if (noteEditor.isVisible() && m_viewModel.userInteractionCount == 0)
-        m_viewModel.updateVisibleRangeToShowTime (time, false);
+    if (noteEditor.isVisible())
+    {
+        if (m_viewModel.userInteractionCount == 0)
+            m_viewModel.updateVisibleRangeToShowTime (time, false);
+
+        const auto& key = m_songDataModel.GetKeySignatureAtTime (time);
+        auto& header = *m_noteEditorParts.header;
+        if (! sameKey (key, header.getKeySignature()))
+            header.setKeySignature (key);
+    }
 }
 
 void WorkspaceComponent::changeListenerCallback (juce::ChangeBroadcaster*)

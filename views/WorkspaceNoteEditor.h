@@ -3,6 +3,7 @@
 #include "editor/NoteEditorInterface.h"
 #include "editor/NoteEditorListener.h"
 #include "model/core/AAudioToPitch.h"
+#include "model/timeline/SongDataModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,7 +14,6 @@ class AppSettings;
 class NoteEventList;
 class PitchModel;
 class PlayHeadState;
-class SongDataModel;
 class ViewModel;
 
 /** The note editor as the ARA workspace and its editor view use it: which track it shows
@@ -92,6 +92,12 @@ class WorkspaceNoteEditorHeader : public juce::Component
 public:
     /** Shows the controls of that track; an empty name shows none. */
     virtual void EditTrack (const juce::String& trackName) = 0;
+
+    /** The key signature its keyboard column names the notes in. */
+    virtual const SongDataModel::KeySignature& getKeySignature() const = 0;
+
+    /** Stores a key signature and repaints the keyboard column. */
+    virtual void setKeySignature (const SongDataModel::KeySignature& key) = 0;
 };
 
 /** What the workspace builds its note editor and the controls attached to it from. The

@@ -81,13 +81,21 @@ public:
     int wheelEvents = 0;
 };
 
-/** The note editor's header column: records the track it shows. */
+/** The note editor's header column: records the track it shows and the key it is given. */
 class RecordingNoteEditorHeader : public WorkspaceNoteEditorHeader
 {
 public:
     void EditTrack (const juce::String& trackName) override { track = trackName; }
+    const SongDataModel::KeySignature& getKeySignature() const override { return key; }
+    void setKeySignature (const SongDataModel::KeySignature& newKey) override
+    {
+        key = newKey;
+        ++keyChanges;
+    }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff303840)); }
     juce::String track;
+    SongDataModel::KeySignature key = SongDataModel::DefaultKeySignature();
+    int keyChanges = 0;
 };
 
 /** Builds the doubles; the last note editor made is kept in `lastNoteEditor`. */

@@ -439,6 +439,48 @@ TEST_F (AraWorkspace, WheelGesturesOverTheRowsGoToTheNoteEditorOnlyWhileItIsEnab
     EXPECT_EQ (editor.noteEditor().wheelEvents, 1);
 }
 
+// The play-head step hands the header's keyboard column the key in force at the play
+// head, and stores it only when it changed.
+TEST_F (AraWorkspace, ThePlayHeadStepGivesTheKeyboardColumnTheKeyAtThePlayHead)
+{
+    const auto major = [] (int root, const char* name, double quarter) {
+        arakit::host::HostKeySignature key;
+        key.root = root;
+        for (const auto semitone : { 0, 2, 4, 5, 7, 9, 11 })
+            key.intervals[static_cast<size_t> (semitone)] = true;
+        key.name = name;
+        key.quarterPosition = quarter;
+        return key;
+    };
+    host->edit ([&] {
+        arakit::host::MusicalContextContent content;
+        content.keySignatures = std::vector<arakit::host::HostKeySignature> { major (0, "C", 0.0), major (-1, "F", 16.0) };
+        host->addMusicalContext ({}, content);
+        addTrack ("Drums", 0);
+    });
+    auto& editor = openEditor();
+    showWithLayers (editor, "Drums");
+    auto& workspace = editor.view().getWorkspace();
+    auto& header = dynamic_cast<RecordingNoteEditorHeader&> (workspace.getNoteEditorHeader());
+    auto& playHead = *editors.back().playHead;
+    const auto tickAt = [&] (double seconds) {
+        playHead.timeInSeconds = seconds;
+        playHead.displayTimeCache->needsRefresh = true;
+        workspace.timerCallback();
+    };
+
+    tickAt (1.0);
+    EXPECT_EQ (header.key.keyName, "C");
+    const auto changes = header.keyChanges;
+    tickAt (2.0);
+    EXPECT_EQ (header.keyChanges, changes) << "the same key is not stored again";
+
+    tickAt (60.0);
+    EXPECT_EQ (header.key.keyName, "F");
+    EXPECT_EQ (header.key.keyType, MusicU::Flats);
+    EXPECT_EQ (header.keyChanges, changes + 1);
+}
+
 //==============================================================================
 class AraWorkspaceXDisplay : public AraWorkspace
 {
