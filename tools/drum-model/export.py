@@ -20,8 +20,11 @@ takes it from the validation kits, as the mean over the classes of the median on
 of the matched hits, so that each class's hits land within a millisecond or so of their
 time.
 
-The exported graph computes its DFT kernels from Range/Cos/Sin nodes instead of storing
-them; ONNX Runtime folds them into constants when the session is created.
+The exported graph runs the network over the recording in chunks (dm/model.py: ChunkedNet),
+so that a long recording needs the memory of one chunk at a time; `check_chunked` holds its
+notes against those of the network run over whole recordings of several minutes. It computes
+its DFT kernels from Range/Cos/Sin nodes instead of storing them; ONNX Runtime folds them
+into constants when the session is created.
 """
 import argparse
 import json
@@ -186,17 +189,62 @@ def _kernel_nodes(helper, TensorProto, out_name, win, bins, prefix, sine):
     return nodes
 
 
+def _fused_convs(model):
+    """The input and block convolutions with their batch norms folded in, as the exporter
+    writes them: name -> array."""
+    out = {}
+    convs = [("inp", model.inp, model.inp_bn)] + [("blocks.%d.conv" % i, b.conv, b.bn) for i, b in enumerate(model.blocks)]
+    for name, conv, bn in convs:
+        k = (bn.weight / torch.sqrt(bn.running_var + bn.eps)).detach()
+        out[name + ".weight"] = (conv.weight.detach() * k[:, None, None]).numpy()
+        out[name + ".bias"] = ((conv.bias.detach() - bn.running_mean) * k + bn.bias.detach()).numpy()
+    return out
+
+
+def _name_fused_convs(g, model):
+    """The exporter stores the folded convolutions under numbers: name them after their
+    convolution (what from_onnx reads), in the initializers and wherever the loops use them."""
+    from onnx import numpy_helper
+    fused = _fused_convs(model)
+    names = {}
+    for init in g.initializer:
+        if not init.name.isdigit():
+            continue
+        arr = numpy_helper.to_array(init)
+        name = next((k for k, v in fused.items() if v.shape == arr.shape and np.allclose(v, arr, rtol=1e-5, atol=1e-6)), None)
+        if name is not None and name not in names.values():
+            names[init.name] = name
+            init.name = name
+    missing = sorted(set(fused) - set(names.values()))
+    assert not missing, "folded convolutions not found in the exported graph: %s" % missing
+
+    def walk(graph):
+        for node in graph.node:
+            for i, name in enumerate(node.input):
+                if name in names:
+                    node.input[i] = names[name]
+            for att in node.attribute:
+                if att.type == att.GRAPH:
+                    walk(att.g)
+
+    walk(g)
+
+
 def export_onnx(model, path):
+    """Export as ChunkedNet (the network over the recording in chunks inside one graph)."""
     import onnx
     from onnx import helper, TensorProto, numpy_helper
+    from dm.model import ChunkedNet
     tmp = path + ".tmp.onnx"
     dummy = torch.zeros(44544)
-    torch.onnx.export(model, (dummy,), tmp, input_names=["audio"], output_names=["onset", "velocity"],
+    chunked = torch.jit.script(ChunkedNet(model).eval())
+    torch.onnx.export(chunked, (dummy,), tmp, input_names=["audio"], output_names=["onset", "velocity"],
                       dynamic_axes={"audio": {0: "samples"}, "onset": {2: "frames"}, "velocity": {2: "frames"}},
                       opset_version=17, do_constant_folding=True)
     m = onnx.load(tmp)
     os.remove(tmp)
     g = m.graph
+    _name_fused_convs(g, model)
     # replace the stored DFT kernels by nodes that compute them
     fe = model.front
     from dm.model import _mel_filters
@@ -240,9 +288,37 @@ def export_onnx(model, path):
     del m.opset_import[:]
     m.opset_import.append(helper.make_opsetid("", 17))
     m.producer_name = "lyrax-drum-model"
+    # what rebuilding the network from this file needs besides the weights (dm/model.py: from_onnx)
+    del m.metadata_props[:]
+    for key, value in (("input_shift", model.input_shift), ("chunk_frames", chunked.chunk)):
+        entry = m.metadata_props.add()
+        entry.key, entry.value = key, str(value)
     onnx.checker.check_model(m, full_check=True)
     onnx.save(m, path)
     return os.path.getsize(path)
+
+
+def check_chunked(model, clips):
+    """The exported form against the network run over the whole recording: the validation
+    clips of each kit joined into one recording of several minutes (many chunks), decoded
+    as the plug-in decodes; the notes must be the same."""
+    from dm.common import prepare
+    from dm.model import ChunkedNet
+    chunked = torch.jit.script(ChunkedNet(model).eval())
+    for kit in sorted({c["kit"] for c in clips}):
+        x = torch.from_numpy(prepare(np.concatenate([c["audio"] for c in clips if c["kit"] == kit])))
+        seconds = len(x) / SR
+        with torch.no_grad():
+            whole = [t[0].numpy() for t in model(x)]
+            parts = [t[0].numpy() for t in chunked(x)]
+        notes = [decode(on, vel, 0.5, DEFAULT_THRESHOLDS, seconds) for on, vel in (whole, parts)]
+        same = [(n[4], n[1]) for n in notes[0]] == [(n[4], n[1]) for n in notes[1]]
+        # where two frames tie exactly (neighbouring frames of digital silence), the one-tom step
+        # keeps either, so a few quiet tom values differ; everything else agrees to rounding
+        print("%s: %.1f minutes, %d notes, %s; %d activations differ by more than 1e-4" % (
+            kit, seconds / 60, len(notes[0]), "the same notes in chunks" if same else "OTHER NOTES IN CHUNKS",
+            sum(int((np.abs(a - b) > 1e-4).sum()) for a, b in zip(whole, parts))), flush=True)
+        assert same, "the chunked network makes other notes than the whole one"
 
 
 def main():
@@ -270,6 +346,7 @@ def main():
         with open(os.path.join(run_dir, "calibration.json"), "w") as f:
             json.dump(cal, f, indent=1)
     model.input_shift = fit_input_shift(model, clips)
+    check_chunked(model, clips)
     torch.save({"model": model.state_dict(), **model.config()}, os.path.join(run_dir, "calibrated.pt"))
     os.makedirs(os.path.dirname(a.out), exist_ok=True)
     size = export_onnx(model, a.out)

@@ -4,6 +4,12 @@ here (seeded) and the notes that this tool's decoder port makes of them at sever
 The C++ test DrumDecoderGolden decodes the same activations with DrumDecoder and expects the
 same notes, so calibration and evaluation here score exactly what the plug-in reports.
 
+It also writes tests/data/drum-model/long-groove.json: the notes that the shipped network,
+run in one piece over the whole recording (in torch), makes of the example recording played
+LONG_REPEATS times in a row (about a minute, three of the exported graph's chunks). The C++
+test DrumModelEmbedded runs the same recording through the plug-in's pipeline with the
+embedded graph, which runs the network chunk by chunk, and expects the same notes.
+
   /usr/bin/python3 tools/drum-model/golden.py
 
 Two sets of activations: a groove-like one (peaks of every class over a low floor, with
@@ -23,6 +29,8 @@ from dm.common import (REPO_ROOT, NUM_CLASSES, SNARE, CHH, OHH, DEFAULT_THRESHOL
 from dm.decoder import decode  # noqa: E402
 
 OUT = os.path.join(REPO_ROOT, "tests", "data", "drum-decoder", "golden.json")
+LONG_OUT = os.path.join(REPO_ROOT, "tests", "data", "drum-model", "long-groove.json")
+LONG_REPEATS = 13
 
 
 def grooved(rng, frames):
@@ -104,5 +112,29 @@ def main():
     print("wrote", OUT)
 
 
+def long_groove():
+    import torch
+    from dm.common import read_audio, prepare
+    from dm.model import from_onnx
+    audio, rate = read_audio(os.path.join(REPO_ROOT, "resources", "examples", "drum-groove.wav"))
+    assert rate == SR
+    audio = np.tile(audio, LONG_REPEATS)
+    net = from_onnx(os.path.join(REPO_ROOT, "resources", "model", "drums.onnx"), calibrated=True)
+    with torch.no_grad():
+        onset, velocity = net(torch.from_numpy(prepare(audio)))
+    notes = decode(onset[0].numpy(), velocity[0].numpy(), 0.5, DEFAULT_THRESHOLDS, len(audio) / SR)
+    os.makedirs(os.path.dirname(LONG_OUT), exist_ok=True)
+    with open(LONG_OUT, "w") as f:
+        f.write('{\n "about": "Made by tools/drum-model/golden.py: the notes of the shipped network run over the whole '
+                'recording at once, for resources/examples/drum-groove.wav played %d times in a row; each note is '
+                '[frame, MIDI note, start seconds, velocity, strength].",\n "repeats": %d,\n "notes": [\n  %s]\n}\n' % (
+                    LONG_REPEATS, LONG_REPEATS, ",\n  ".join(
+                        "[%d,%d,%s,%s,%s]" % (n[4], MIDI_NOTES[n[1]], number(n[0]), number(n[2]), number(n[3]))
+                        for n in notes)))
+    json.load(open(LONG_OUT))
+    print("wrote %s (%d notes)" % (LONG_OUT, len(notes)))
+
+
 if __name__ == "__main__":
     main()
+    long_groove()

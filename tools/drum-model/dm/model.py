@@ -11,6 +11,7 @@ difference in time.  With `pitch`, 43 more bands: single bins of a 4096-sample D
 500 Hz, where the mel bands are too wide to tell a kit's toms (or kick and floor tom) apart.
 """
 import math
+from typing import List
 
 import numpy as np
 import torch
@@ -28,6 +29,8 @@ WIN_LO, WIN_HI = 2048, 512
 WIN_PITCH = 4096
 PITCH_BINS = np.arange(4, 47)
 LOG_EPS = 1e-9
+# frames per chunk of the exported graph (ChunkedNet): about 24 s
+CHUNK_FRAMES = 2048
 
 
 def hz_to_mel(f):
@@ -196,24 +199,24 @@ class ClipContext(nn.Module):
         return h * (1 + torch.tanh(scale)) + shift
 
 
-TOMS = slice(LTOM, HTOM + 1)  # low, mid and high tom rows
 # a tom logit that loses to another tom of the same hit drops this far, well under any threshold
 TOM_LOSER_DROP = 20.0
 
 
-def one_tom_per_hit(on):
+def one_tom_per_hit(on, first: int = LTOM, stop: int = HTOM + 1, drop: float = TOM_LOSER_DROP):
     """One stroke sounds one tom: where the network calls two or three toms on one hit (within
     a frame of each other), only the one it is surest of keeps a score (two toms struck together
     are reported as one). That score is at least the chance that any tom was struck there,
     1 - (1 - p_low)(1 - p_mid)(1 - p_high), so a stroke the network splits between two toms, each
-    below its threshold, is still found as the likelier one. on: onset logits [B, 9, T]."""
-    toms = on[:, TOMS]
+    below its threshold, is still found as the likelier one. on: onset logits [B, 9, T]; the tom
+    rows are first..stop."""
+    toms = on[:, first:stop]
     near = F.max_pool1d(toms, 3, stride=1, padding=1)
     nearby = near.amax(dim=1, keepdim=True)
     any_tom = (1 - torch.prod(1 - torch.sigmoid(near), dim=1, keepdim=True)).clamp(1e-6, 1 - 1e-6)
     any_logit = torch.log(any_tom / (1 - any_tom))
-    toms = torch.where(toms >= nearby, torch.maximum(toms, any_logit), toms - TOM_LOSER_DROP)
-    return torch.cat([on[:, :TOMS.start], toms, on[:, TOMS.stop:]], dim=1)
+    toms = torch.where(toms >= nearby, torch.maximum(toms, any_logit), toms - drop)
+    return torch.cat([on[:, :first], toms, on[:, stop:]], dim=1)
 
 
 FIRST_DILATIONS = (1, 2, 4, 8, 16, 1, 2, 4, 8, 16)  # checkpoints that do not record theirs
@@ -227,6 +230,203 @@ def from_checkpoint(st):
     m.load_state_dict(st["model"])
     m.eval()
     return m
+
+
+class _ChunkedContext(nn.Module):
+    """A clip context's layers as ChunkedNet uses them: its sums gathered chunk by chunk, then
+    applied to every frame (the same computation as ClipContext.forward)."""
+
+    def __init__(self, ctx):
+        super().__init__()
+        self.score, self.value, self.hidden, self.film, self.query, self.read = \
+            ctx.score, ctx.value, ctx.hidden, ctx.film, ctx.query, ctx.read
+        self.width = float(ctx.SLOT_WIDTH)
+
+    def sums(self, h, sounding):
+        """One chunk's share: sums of h and h^2 over its sounding frames, their count, and per
+        attention pool the maximum score, the sum of exp(score - maximum) and the sum of those
+        weights times the pool's projection."""
+        score = self.score(h) + (sounding - 1.0) * 1e4
+        top = score.amax(dim=2, keepdim=True)
+        e = torch.exp(score - top)
+        return (h * sounding).sum(dim=2, keepdim=True), (h * h * sounding).sum(dim=2, keepdim=True), \
+            sounding.sum(dim=2, keepdim=True), top, e.sum(dim=2, keepdim=True), \
+            torch.matmul(e, self.value(h).transpose(1, 2))
+
+    def film_of(self, s1, s2, count, weight, pooled):
+        """Scale, shift and pools from the sums over all chunks."""
+        count = count.clamp(min=1.0)
+        mean = s1 / count
+        spread = torch.sqrt(F.relu(s2 / count - mean * mean) + 1e-6)
+        slots = pooled / weight
+        g = self.film(F.relu(self.hidden(torch.cat([mean, spread, slots.reshape(1, -1, 1)], dim=1))))
+        scale, shift = torch.chunk(g, 2, dim=1)
+        return scale, shift, slots
+
+    def forward(self, h, scale, shift, slots):
+        att = torch.softmax(torch.matmul(slots, self.query(h)) / math.sqrt(self.width), dim=1)
+        rs, rb = torch.chunk(self.read(torch.matmul(slots.transpose(1, 2), att)), 2, dim=1)
+        return h * (1 + torch.tanh(scale + rs)) + shift + rb
+
+
+class ChunkedNet(nn.Module):
+    """The network as it is exported: the same computation as `DrumNet.forward` (with the
+    calibration, the one-tom step and the input shift), run over the recording in chunks of
+    `chunk` frames inside one graph, so that a long recording needs the memory of one chunk at
+    a time plus the 128 channels of every frame before the first clip context, not that of
+    every layer over the whole recording (a ten-minute clip: about 35 MB in ONNX Runtime
+    instead of about 250 MB).
+
+    Three passes over the chunks: the first runs the front end and the first half of the
+    blocks and gathers the first clip context's sums; the second runs the blocks up to the
+    second clip context and gathers its sums; the third runs the rest and the heads. A chunk
+    reads as many frames around it as the convolutions reach (`halo_*`), and at the
+    recording's ends exactly what the whole-recording run reads, so every frame sees the same
+    numbers; the clip contexts' sums over the chunks (the attention pools' softmax carried as a
+    running maximum) equal the whole-recording ones up to rounding."""
+
+    def __init__(self, net, chunk=CHUNK_FRAMES):
+        super().__init__()
+        assert net.context is not None and net.context2 is not None and net.context.read is not None \
+            and net.context2.read is not None and net.front.pitch and net.stem is None and len(net.blocks) == 10, \
+            "the chunked export knows the shipped network's layout only"
+        fe = net.front
+        self.chunk = int(chunk)
+        self.shift = int(net.input_shift)
+        self.one_tom = bool(net.one_tom)
+        self.sounding = float(SOUNDING_LOG_MEL)
+        self.hop = HOP
+        self.log_eps = LOG_EPS
+        self.lo_pad = (WIN_LO - HOP) // 2
+        self.pitch_pad = (WIN_PITCH - HOP) // 2
+        self.slot_count = net.context.slots
+        self.slot_width = ClipContext.SLOT_WIDTH
+        self.channels = net.inp.out_channels
+        d = net.dilations
+        # frames a chunk reads beyond its own: the time difference and the input convolution one
+        # each, a block its dilation, the one-tom step's neighbourhood one
+        self.halo_first = 2 + sum(d[:5])
+        self.halo_middle = sum(d[5:8])
+        self.halo_last = self.halo_middle + sum(d[8:]) + 1
+        for k in ("lo_cos", "lo_sin", "hi_cos", "hi_sin", "pitch_cos", "pitch_sin", "mel_lo", "mel_hi"):
+            self.register_buffer(k, getattr(fe, k))
+        self.register_buffer("cal_scale", net.cal_scale)
+        self.register_buffer("cal_shift", net.cal_shift)
+        self.norm, self.inp, self.inp_bn, self.out_bn = net.norm, net.inp, net.inp_bn, net.out_bn
+        self.first = nn.ModuleList(net.blocks[:5])
+        self.middle = nn.ModuleList(net.blocks[5:8])
+        self.last = nn.ModuleList(net.blocks[8:])
+        self.context, self.context2 = _ChunkedContext(net.context), _ChunkedContext(net.context2)
+        self.onset, self.velocity = net.onset, net.velocity
+
+    def _audio(self, audio, a0: int, b0: int):
+        """The shifted signal that frames a0..b0 read, zeros outside the recording: [1, 1, samples]."""
+        n = audio.shape[0]
+        lo = self.hop * a0 - self.pitch_pad - self.shift
+        hi = self.hop * b0 + self.pitch_pad - self.shift
+        s_lo = max(0, lo)
+        s_hi = min(n - self.shift, hi)
+        return F.pad(audio[s_lo:s_hi].reshape(1, 1, -1), [s_lo - lo, hi - s_hi])
+
+    def _bands(self, x):
+        """Log bands of the frames of `_audio` (as FrontEnd.forward)."""
+        cut = self.pitch_pad - self.lo_pad
+        xl = x[:, :, cut:x.shape[2] - cut]
+        re = F.conv1d(xl, self.lo_cos, stride=self.hop)
+        im = F.conv1d(xl, self.lo_sin, stride=self.hop)
+        p_lo = re * re + im * im
+        xh = x[:, :, self.pitch_pad:x.shape[2] - self.pitch_pad]
+        re = F.conv1d(xh, self.hi_cos, stride=self.hop)
+        im = F.conv1d(xh, self.hi_sin, stride=self.hop)
+        p_hi = re * re + im * im
+        re = F.conv1d(x, self.pitch_cos, stride=self.hop)
+        im = F.conv1d(x, self.pitch_sin, stride=self.hop)
+        bands = [torch.matmul(self.mel_lo, p_lo), torch.matmul(self.mel_hi, p_hi), re * re + im * im]
+        return torch.log(torch.cat(bands, dim=1) + self.log_eps)
+
+    def _first(self, logmel):
+        m = self.norm(logmel)
+        d = F.pad(F.relu(m[:, :, 1:] - m[:, :, :-1]), [1, 0])
+        h = F.relu(self.inp_bn(self.inp(torch.cat([m, d], dim=1))))
+        for b in self.first:
+            h = b(h)
+        return h
+
+    def _gather(self, pieces: List[torch.Tensor], a0: int, b0: int):
+        """Frames a0..b0 of the chunks' features."""
+        c = self.chunk
+        parts: List[torch.Tensor] = []
+        for j in range(a0 // c, (b0 - 1) // c + 1):
+            parts.append(pieces[j][:, :, max(a0 - j * c, 0):min(b0 - j * c, c)])
+        return torch.cat(parts, dim=2)
+
+    def forward(self, audio):
+        """audio [n] (n a multiple of 512) -> onset [1, 9, n/512], velocity [1, 9, n/512]."""
+        c = self.chunk
+        frames = audio.shape[0] // self.hop
+        chunks = (frames + c - 1) // c
+        pieces: List[torch.Tensor] = []
+        sounding: List[torch.Tensor] = []
+        zero = torch.zeros(1, self.channels, 1)
+        s1, s2, count = zero, zero, torch.zeros(1, 1, 1)
+        top = torch.full((1, self.slot_count, 1), -1e30)
+        weight = torch.zeros(1, self.slot_count, 1)
+        pooled = torch.zeros(1, self.slot_count, self.slot_width)
+        for i in range(chunks):
+            a = i * c
+            b = min(frames, a + c)
+            a0 = max(0, a - self.halo_first)
+            b0 = min(frames, b + self.halo_first)
+            lm = self._bands(self._audio(audio, a0, b0))
+            snd = (lm.amax(dim=1, keepdim=True) > self.sounding).to(lm.dtype)[:, :, a - a0:b - a0]
+            h = self._first(lm)[:, :, a - a0:b - a0]
+            p1, p2, pc, pt, pw, pp = self.context.sums(h, snd)
+            t = torch.maximum(top, pt)
+            fa, fb = torch.exp(top - t), torch.exp(pt - t)
+            s1, s2, count, top = s1 + p1, s2 + p2, count + pc, t
+            weight, pooled = weight * fa + pw * fb, pooled * fa + pp * fb
+            pieces.append(h)
+            sounding.append(snd)
+        sc1, sf1, sl1 = self.context.film_of(s1, s2, count, weight, pooled)
+        s1, s2, count = zero, zero, torch.zeros(1, 1, 1)
+        top = torch.full((1, self.slot_count, 1), -1e30)
+        weight = torch.zeros(1, self.slot_count, 1)
+        pooled = torch.zeros(1, self.slot_count, self.slot_width)
+        for i in range(chunks):
+            a = i * c
+            b = min(frames, a + c)
+            a0 = max(0, a - self.halo_middle)
+            b0 = min(frames, b + self.halo_middle)
+            h = self.context(self._gather(pieces, a0, b0), sc1, sf1, sl1)
+            for blk in self.middle:
+                h = blk(h)
+            p1, p2, pc, pt, pw, pp = self.context2.sums(h[:, :, a - a0:b - a0], sounding[i])
+            t = torch.maximum(top, pt)
+            fa, fb = torch.exp(top - t), torch.exp(pt - t)
+            s1, s2, count, top = s1 + p1, s2 + p2, count + pc, t
+            weight, pooled = weight * fa + pw * fb, pooled * fa + pp * fb
+        sc2, sf2, sl2 = self.context2.film_of(s1, s2, count, weight, pooled)
+        onsets: List[torch.Tensor] = []
+        velocities: List[torch.Tensor] = []
+        for i in range(chunks):
+            a = i * c
+            b = min(frames, a + c)
+            a0 = max(0, a - self.halo_last)
+            b0 = min(frames, b + self.halo_last)
+            h = self.context(self._gather(pieces, a0, b0), sc1, sf1, sl1)
+            for blk in self.middle:
+                h = blk(h)
+            h = self.context2(h, sc2, sf2, sl2)
+            for blk in self.last:
+                h = blk(h)
+            h = F.relu(self.out_bn(h))
+            on = self.onset(h)
+            if self.one_tom:
+                on = one_tom_per_hit(on)
+            onsets.append(on[:, :, a - a0:b - a0])
+            velocities.append(self.velocity(h)[:, :, a - a0:b - a0])
+        on = torch.cat(onsets, dim=2)
+        return torch.sigmoid(on * self.cal_scale + self.cal_shift), torch.sigmoid(torch.cat(velocities, dim=2))
 
 
 class DrumNet(nn.Module):
@@ -309,19 +509,35 @@ class DrumNet(nn.Module):
 
 
 def from_onnx(path, calibrated=False):
-    """A network rebuilt from an exported model: the graph names every weight after the module
-    it belongs to, except the input and block convolutions, which the exporter fused with their
-    batch norms (in graph order: the input convolution, then the blocks). Those batch norms
-    become identities. Without `calibrated` the calibration and the one-tom step are left out
-    (the raw network); with it the network answers as the exported model does."""
+    """A network rebuilt from an exported model. The graph names every weight after the module
+    it belongs to (a ChunkedNet's blocks after their pass: first.k, middle.k, last.k), except
+    the input and block convolutions, which the exporter fused with their batch norms: the
+    chunked export names them after their convolution, an earlier whole-recording export
+    ("onnx::..." names) lists them in graph order, the input convolution first. Those batch
+    norms become identities. Without `calibrated` the calibration and the one-tom step are left
+    out (the raw network); with it the network answers as the exported model does."""
     import onnx
     from onnx import numpy_helper
     m = onnx.load(path)
     weights = {i.name: torch.from_numpy(numpy_helper.to_array(i).copy()) for i in m.graph.initializer}
-    fused = [n for n in m.graph.node if n.op_type == "Conv" and n.input[1].startswith("onnx::")]
-    kernels = [weights[n.input[1]] for n in fused]
-    has_pitch = "front.pitch_cos" in weights or kernels[0].shape[1] == 2 * (N_MELS + len(PITCH_BINS))
-    net = DrumNet(ch=kernels[0].shape[0], context="context.film.weight" in weights,
+    meta = {p.key: p.value for p in m.metadata_props}
+    chunked = "chunk_frames" in meta
+    if chunked:
+        renamed = {}
+        for name, value in weights.items():
+            for part, first in (("first.", 0), ("middle.", 5), ("last.", 8)):
+                if name.startswith(part):
+                    k, rest = name[len(part):].split(".", 1)
+                    name = "blocks.%d.%s" % (first + int(k), rest)
+            renamed[name] = value
+        weights = renamed
+        fused = [(weights[c + ".weight"], weights[c + ".bias"]) for c in
+                 ["inp"] + ["blocks.%d.conv" % i for i in range(len(FIRST_DILATIONS))]]
+    else:
+        nodes = [n for n in m.graph.node if n.op_type == "Conv" and n.input[1].startswith("onnx::")]
+        fused = [(weights[n.input[1]], weights[n.input[2]]) for n in nodes]
+    has_pitch = "front.pitch_cos" in weights or "pitch_cos" in weights or fused[0][0].shape[1] == 2 * (N_MELS + len(PITCH_BINS))
+    net = DrumNet(ch=fused[0][0].shape[0], context="context.film.weight" in weights,
                   slots=weights["context.score.weight"].shape[0] if "context.score.weight" in weights else 0,
                   read="context.read.weight" in weights, pitch=has_pitch, context2="context2.film.weight" in weights)
     state = net.state_dict()
@@ -330,9 +546,9 @@ def from_onnx(path, calibrated=False):
             state[name] = value.reshape(state[name].shape)
     convs = [("inp", "inp_bn")] + [("blocks.%d.conv" % i, "blocks.%d.bn" % i) for i in range(len(net.blocks))]
     assert len(fused) == len(convs), "unexpected fused convolutions in %s" % path
-    for (conv, bn), node in zip(convs, fused):
-        state[conv + ".weight"] = weights[node.input[1]]
-        state[conv + ".bias"] = weights[node.input[2]]
+    for (conv, bn), (weight, bias) in zip(convs, fused):
+        state[conv + ".weight"] = weight
+        state[conv + ".bias"] = bias
         eps = dict(net.named_modules())[bn].eps
         state[bn + ".weight"] = torch.ones_like(state[bn + ".weight"])
         state[bn + ".bias"] = torch.zeros_like(state[bn + ".bias"])
@@ -342,14 +558,14 @@ def from_onnx(path, calibrated=False):
         state["cal_scale"] = weights["cal_scale"]
         state["cal_shift"] = weights["cal_shift"]
         net.one_tom = True
-        net.input_shift = input_shift_of(m)
+        net.input_shift = int(meta["input_shift"]) if chunked else input_shift_of(m)
     net.load_state_dict(state)
     net.eval()
     return net
 
 
 def input_shift_of(onnx_model):
-    """The input shift of an exported model: the length of the silence its graph puts before the
+    """The input shift of an earlier whole-recording export: the length of the silence its graph puts before the
     audio (a Concat of a constant of zeros and the audio), 0 when it has none."""
     from onnx import numpy_helper
     consts = {}
