@@ -42,6 +42,10 @@ RECIPES = {
 RECIPES["recorded"] = dict(RECIPES[SHIPPED], recorded_kits=True, label_frame="nearest", base="main", freeze_bn=True,
                            steps=4000, lr=5e-4, warm_steps=100, seed=2)
 
+# The same, each hit labelled at the frame it starts in as in the shipped recipe (the export's
+# input shift then moves the notes onto the nearest frame)
+RECIPES["recorded-containing"] = dict(RECIPES["recorded"], label_frame="containing")
+
 
 def recipe(name):
     """The recipe of that name (a copy, so callers may override entries)."""
