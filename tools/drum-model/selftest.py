@@ -195,5 +195,37 @@ class OneTomPerHit(unittest.TestCase):
             self.assertAlmostEqual(float(out[0, row, frame]), float(on[0, row, frame]), places=4)
 
 
+class Chunks(unittest.TestCase):
+    def test_the_network_in_chunks_answers_as_over_the_whole_recording(self):
+        # the exported form: small chunks, so that the halos cross several chunk borders, hits
+        # on both sides of a border and at both ends, silence in between, the input shift, the
+        # one-tom step and the calibration in place; in double precision the two must agree to
+        # rounding
+        import torch
+        from dm.model import DrumNet, ChunkedNet
+        torch.manual_seed(4)
+        model = DrumNet(context=True, slots=16, read=True, pitch=True, context2=True, input_shift=265).double().eval()
+        for ctx in (model.context, model.context2):
+            torch.nn.init.normal_(ctx.film.weight, std=0.05)
+            torch.nn.init.normal_(ctx.read.weight, std=0.05)
+        model.one_tom = True
+        model.cal_scale.fill_(1.3)
+        model.cal_shift.fill_(-0.4)
+        rng = np.random.default_rng(6)
+        x = np.zeros(512 * 330, np.float32)
+        for start in list(range(0, 512 * 120, 7000)) + list(range(512 * 200, 512 * 330 - 100, 5000)):
+            n = min(3000, len(x) - start)
+            x[start:start + n] = rng.standard_normal(n).astype(np.float32) * np.exp(-np.arange(n) / 600.0)
+        audio = torch.from_numpy(x).double()
+        with torch.no_grad():
+            whole = model(audio)
+            for chunk in (64, 100, 330, 2048):
+                with self.subTest(chunk=chunk):
+                    parts = torch.jit.script(ChunkedNet(model, chunk).eval())(audio)
+                    for a, b in zip(whole, parts):
+                        self.assertEqual(a.shape, b.shape)
+                        np.testing.assert_allclose(a.numpy(), b.numpy(), atol=1e-9)
+
+
 if __name__ == "__main__":
     unittest.main()
