@@ -140,61 +140,6 @@ juce::ApplicationCommandTarget* NoteEditor::getNextCommandTarget()
     return findParentComponentOfClass<juce::ApplicationCommandTarget>();
 }
 
-void NoteEditor::getAllCommands (juce::Array<juce::CommandID>&) {}
-
-void NoteEditor::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
-
-bool NoteEditor::perform (const juce::ApplicationCommandTarget::InvocationInfo&)
-{
-    return false;
-}
-
-bool NoteEditor::HandlesCommand (int)
-{
-    return false;
-}
-
-void NoteEditor::PerformUndoRedo (bool undo)
-{
-    m_undoManager.beginNewTransaction();
-    for (auto& layer : m_layers)
-        if (auto* noteLayer = dynamic_cast<NoteLayer*> (layer.get()))
-            noteLayer->m_inUndoRedo = true;
-
-    const auto done = undo ? m_undoManager.undo() : m_undoManager.redo();
-
-    for (auto& layer : m_layers)
-        if (auto* noteLayer = dynamic_cast<NoteLayer*> (layer.get()))
-            noteLayer->m_inUndoRedo = false;
-
-    if (done)
-        RefreshNoteLayersAfterUndoRedo();
-}
-
-void NoteEditor::RefreshNoteLayersAfterUndoRedo()
-{
-    auto anyChanged = false;
-    for (auto& layer : m_layers)
-    {
-        auto* noteLayer = dynamic_cast<NoteLayer*> (layer.get());
-        if (noteLayer == nullptr || noteLayer->m_notes == nullptr)
-            continue;
-        const auto stamp = noteLayer->m_notes->lastChangeMs.load();
-        if (stamp == noteLayer->m_seenChangeStamp)
-            continue;
-        noteLayer->m_seenChangeStamp = stamp;
-        noteLayer->m_clickedNote = nullptr;
-        noteLayer->m_selectionBand = {};
-        noteLayer->m_dragStarted = false;
-        noteLayer->m_bandActive = false;
-        noteLayer->DeselectHiddenNotes();
-        m_commandManager.commandStatusChanged();
-        anyChanged = true;
-    }
-    if (anyChanged)
-        repaint();
-}
-
 //==============================================================================
 void NoteEditor::onActiveGroupChanged (juce::String) {}
 void NoteEditor::onMidiPlayStateChanged (juce::String, bool) {}

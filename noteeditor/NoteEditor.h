@@ -192,6 +192,9 @@ public:
 
     void PerformUndoRedo (bool undo) override;
     void RefreshNoteLayersAfterUndoRedo();
+    /** Marks the editing layer's track as edited by hand at its first edit, inside the
+        current transaction; later edits add nothing. */
+    void SetDocAsDirty();
 
     //==============================================================================
     // juce::Component

@@ -177,6 +177,8 @@ void NoteEditor::paintLayersNotes (juce::Graphics& g)
 
 void NoteEditor::paintNotesOf (juce::Graphics& g, NoteLayer& layer, bool dimmed)
 {
+    // The selection is drawn by following its notes: none may have gone elsewhere.
+    layer.dropVanishedNotes();
     const auto notes = layer.GetNoteEvents();
     if (notes == nullptr)
         return;

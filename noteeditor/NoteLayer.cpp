@@ -117,6 +117,38 @@ void NoteLayer::Selection::Resort()
     std::stable_sort (notes.begin(), notes.end(), _compareSortedVals);
 }
 
+std::vector<NoteEvent*>::const_iterator NoteLayer::Selection::find (const NoteEvent* note, NotePlace place) const
+{
+    const auto before = [] (const NoteEvent* e, const NotePlace& p)
+    {
+        if (e->startSecs != p.start)
+            return e->startSecs < p.start;
+        if (e->note != p.note)
+            return e->note < p.note;
+        return e->endSecs > p.end;
+    };
+    for (auto it = std::lower_bound (notes.begin(), notes.end(), place, before);
+         it != notes.end() && (*it)->startSecs == place.start; ++it)
+        if (*it == note)
+            return it;
+    return std::find (notes.begin(), notes.end(), note);
+}
+
+bool NoteLayer::Selection::Replace (NoteEvent* note, NotePlace previous)
+{
+    const auto found = find (note, previous);
+    if (found == notes.end())
+        return false;
+
+    // Only the entries between the old and the new place move.
+    const auto from = notes.begin() + (found - notes.cbegin());
+    if (from != notes.begin() && _compareSortedVals (note, *(from - 1)))
+        std::rotate (std::upper_bound (notes.begin(), from, note, _compareSortedVals), from, from + 1);
+    else if (from + 1 != notes.end() && _compareSortedVals (*(from + 1), note))
+        std::rotate (from, from + 1, std::upper_bound (from + 1, notes.end(), note, _compareSortedVals));
+    return true;
+}
+
 //==============================================================================
 NoteLayer::NoteLayer (const juce::String& layerName, juce::Colour colour, SongDataModel& songModel, NoteEditor& editor,
                       PitchModel& pitchModel, juce::UndoManager& undoManager, const juce::String& trackIndexText,

@@ -4,9 +4,11 @@
 #include "analysis/ViewableLayer.h"
 #include "model/core/Block2d.h"
 #include "model/core/NoteEventList.h"
+#include "model/timeline/SnappingValue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +32,23 @@ class SongDataModel;
 class NoteLayer : public ViewableLayer
 {
 public:
+    // The undoable changes of the note list (NoteLayerActions.h).
+    class ChangeNoteEventParam;
+    class MoveNoteEventAction;
+    class MoveNoteEventsAction;
+    class AddNoteEventAction;
+    class RemoveNoteEventAction;
+
+    /** Where a note sits in the list's order: its start, note number and end. */
+    struct NotePlace
+    {
+        float start = 0.0f;
+        int note = 0;
+        float end = 0.0f;
+
+        static NotePlace of (const NoteEvent& event) noexcept { return { event.startSecs, event.note, event.endSecs }; }
+    };
+
     /** The selected notes, kept sorted: start ascending, then note ascending, then end
         descending. Holds each note once; the notes belong to the layer's list. */
     class Selection
@@ -45,6 +64,18 @@ public:
         bool Contains (const NoteEvent* note) const;
         /** Sorts again after notes changed their times. */
         void Resort();
+        /** Moves one note, which was at `previous` when it was last placed, to the place
+            of its current values; false when it is not selected. */
+        bool Replace (NoteEvent* note, NotePlace previous);
+        /** Takes out every note the predicate holds for; true when any went. */
+        template <typename Predicate>
+        bool removeIf (Predicate predicate)
+        {
+            const auto first = std::remove_if (notes.begin(), notes.end(), predicate);
+            const auto any = first != notes.end();
+            notes.erase (first, notes.end());
+            return any;
+        }
         void clear() { notes.clear(); }
         bool empty() const noexcept { return notes.empty(); }
         size_t size() const noexcept { return notes.size(); }
@@ -52,6 +83,7 @@ public:
 
     private:
         std::vector<NoteEvent*>::const_iterator find (const NoteEvent* note) const;
+        std::vector<NoteEvent*>::const_iterator find (const NoteEvent* note, NotePlace place) const;
 
         std::vector<NoteEvent*> notes;
     };
@@ -113,6 +145,39 @@ public:
     void selectAll();
     void DeselectHiddenNotes();
     const Selection& GetSelection() const noexcept { return m_selection; }
+
+    /** Drops from the selection and the clicked note every note that is no longer in the
+        list (another window on the same document may have removed it). Cheap while the
+        list has not changed since the last call. */
+    void dropVanishedNotes();
+
+    //==============================================================================
+    // Undoable edits (NoteLayerActions.cpp): every lasting change of the list goes
+    // through the actions, on the editor's undo manager, in the current transaction.
+
+    /** Adds a copy of the note and marks the document; returns the index at which it
+        landed, or -1 when there is no list. */
+    int insertNoteEventUndoable (const NoteEvent& note);
+    /** Removes a note of the list; it is put back selected on undo when `wasSelected` or
+        when it is selected now. A note that is not in the list is left alone. */
+    void deleteNoteEventUndoable (NoteEvent* note, bool wasSelected);
+    /** Names the current transaction "Delete Note(s)", deletes every selected note,
+        clears the selection and marks the document. */
+    void deleteSelectionUndoable();
+    /** Adds a note of the row under `position` at its time (snapped when `snap`), makes it
+        the only selected note and the clicked note, and names the transaction "Add Note". */
+    void InsertNoteAtTime (juce::Point<float> position, bool snap);
+
+    /** While an undo or redo runs: selects a note put back when it was selected. */
+    void RestoreSelectionIfNeeded (NoteEvent* note, bool wasSelected);
+    /** While an undo or redo runs: re-places a selected note whose values changed from
+        `previous`. */
+    void ResortSelectionIfNeeded (NoteEvent* note, NotePlace previous);
+    /** While an undo or redo runs: sorts the whole selection again. */
+    void ResortSelectionIfNeeded();
+
+    /** The snapping value in force: the song's, with 1 and 6 read as a sixteenth. */
+    SnappingValue resolvedSnapping() const;
 
     /** Whether the compact lanes are in force for this layer and the note has no lane. */
     bool isNoteHidden (const NoteEvent* note) const;
@@ -189,6 +254,7 @@ public:
     bool m_bandActive = false;
     bool m_inUndoRedo = false;
     uint32_t m_seenChangeStamp = 0;
+    uint32_t m_checkedChangeStamp = 0; ///< the list's stamp when the selection was last checked against it
     int m_toolId = 0;
 
     juce::Path m_markerPath;

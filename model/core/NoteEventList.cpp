@@ -75,7 +75,12 @@ void NoteEventList::unlock() noexcept
 
 void NoteEventList::stampChange() noexcept
 {
-    lastChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+    // Every change moves the stamp forward, also two within one millisecond, so that
+    // whoever compares stamps sees each of them; the players compare newer-than.
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto previous = lastChangeMs.load (std::memory_order_relaxed);
+    const auto ahead = static_cast<int32_t> (now - previous) > 0;
+    lastChangeMs.store (ahead ? now : previous + 1, std::memory_order_relaxed);
 }
 
 void NoteEventList::recomputeLongestDuration() noexcept

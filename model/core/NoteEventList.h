@@ -75,6 +75,8 @@ public:
     Events events;
     std::vector<NoteEvent*> endSorted;
     std::atomic<uint8_t> spinLock { 0 };
+    /** The time of the last change in milliseconds (Time::getMillisecondCounter), moved
+        to the next value when the clock has not moved since the change before. */
     std::atomic<uint32_t> lastChangeMs { 0 };
     float longestDurationSecs = 0.0f;
 
