@@ -49,9 +49,11 @@ TEST_F (LyraxLogFileTest, StartsWithTheHeaderTheSystemReportAndTheHost)
         << file.getFileName();
 
     const auto text = file.loadFileAsString();
-    const auto expectedStart = juce::String ("\r\n") + juce::String::repeatedString ("*", 58) + "\r\n"
-                               + "Lyrax Dizud 1.0.00  ---  Build date: " + __DATE__ + "\r\nLog started: ";
-    EXPECT_TRUE (text.startsWith (expectedStart)) << text;
+    // The build date is the log file's own translation unit's: it may have been compiled on
+    // another day than this test (or come from the compiler cache), so only its form is checked.
+    EXPECT_TRUE (std::regex_search (text.toStdString(),
+                                    std::regex (R"(^\r\n\*{58}\r\nLyrax Dizud 1\.0\.00  ---  Build date: [A-Z][a-z]{2} [ 1-3]\d \d{4}\r\nLog started: )")))
+        << text;
 
     const auto lines = juce::StringArray::fromLines (text);
     const int osLine = lines.indexOf (juce::SystemStats::getOperatingSystemName());
