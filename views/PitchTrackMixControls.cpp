@@ -24,10 +24,10 @@ PitchTrackMixControls::PitchTrackMixControls (PitchModel& model, const juce::Str
     addAndMakeVisible (m_audioPan);
 
     const auto index = m_model.GetIndexOfGroup (m_trackName);
-    attach (m_audioVolume, IDs::AudioPlayVol, &PitchModel::SetAudioPlayVolume, index);
-    attach (m_audioPan, IDs::AudioPlayPan, &PitchModel::SetAudioPlayPan, index);
-    attach (m_midiVolume, IDs::MidiVol, &PitchModel::SetMidiVolume, index);
-    attach (m_midiPan, IDs::MidiPan, &PitchModel::SetMidiPan, index);
+    attach<&PitchModel::SetAudioPlayVolume> (m_audioVolume, IDs::AudioPlayVol, index);
+    attach<&PitchModel::SetAudioPlayPan> (m_audioPan, IDs::AudioPlayPan, index);
+    attach<&PitchModel::SetMidiVolume> (m_midiVolume, IDs::MidiVol, index);
+    attach<&PitchModel::SetMidiPan> (m_midiPan, IDs::MidiPan, index);
 
     m_audioVolume.setTooltip ("Audio volume (double-click for unity gain)");
     m_midiVolume.setTooltip ("MIDI volume (double-click for unity gain)");
@@ -37,11 +37,12 @@ PitchTrackMixControls::PitchTrackMixControls (PitchModel& model, const juce::Str
     lookAndFeelChanged();
 }
 
-void PitchTrackMixControls::attach (juce::Slider& slider, const juce::Identifier& property, Setter setter, int index)
+template <void (PitchModel::*setter) (int, float)>
+void PitchTrackMixControls::attach (juce::Slider& slider, const juce::Identifier& property, int index)
 {
     slider.setValue (static_cast<double> (m_model.getGroupPropertyFloat (index, property)), juce::dontSendNotification);
 
-    slider.onValueChange = [this, &slider, setter] {
+    slider.onValueChange = [this, &slider] {
         // Found again at every change: the track may have been renamed or removed, and
         // another may stand at its old index.
         const auto current = m_model.GetIndexOfGroup (m_trackName);

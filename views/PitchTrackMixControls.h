@@ -42,10 +42,11 @@ public:
     PanSlider& getMidiPan() noexcept { return m_midiPan; }
 
 private:
-    using Setter = void (PitchModel::*) (int, float);
-
-    /** Connects `slider` to the track property `property` and its setter. */
-    void attach (juce::Slider& slider, const juce::Identifier& property, Setter setter, int index);
+    /** Connects `slider` to the track property `property` and its setter. The setter is a
+        template argument: a member-function pointer kept in the slider's callback is a value
+        that GCC's analysis of sanitizer builds cannot follow ("may be used uninitialized"). */
+    template <void (PitchModel::*setter) (int, float)>
+    void attach (juce::Slider& slider, const juce::Identifier& property, int index);
 
     void paintChannelBg (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title) const;
 
