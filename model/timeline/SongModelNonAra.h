@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/timeline/NonAraTimelineMaps.h"
 #include "model/timeline/SongDataModel.h"
 #include "model/timeline/TransportSnapshot.h"
 
@@ -7,17 +8,13 @@
 #include <vector>
 
 /** The song timeline without ARA, rebuilt from the transport snapshots recorded during
-    capture: a tempo map, a meter map and a numbered bar map. With no snapshots it answers
-    120 BPM in 4/4 from time 0.
+    capture: its tempo, meter and bar maps are a NonAraTimelineMaps value, made anew from
+    the snapshots whenever they change (see there for how unusable values are read). With
+    no snapshots it answers 120 BPM in 4/4 from time 0.
 
-    A tempo or meter takes effect at the start of the bar that holds the block where it
-    was seen. Values that cannot be used are replaced where they are read: a tempo outside
-    1 .. 1000 BPM (or not a number) counts as 120, a numerator outside 1 .. 64 or a
-    denominator that is not a power of two up to 64 counts as 4, and bar numbers are
-    limited to largestBarNumber, so a damaged snapshot cannot make the bar map grow
-    without bound. A snapshot whose time lies beyond 1e7 s, or whose position or bar start
-    lies beyond 1e8 quarter notes (or is not a number), is left out when it is captured or
-    restored: every time and tick derived from the rest stays in range.
+    A snapshot whose time lies beyond 1e7 s, or whose position or bar start lies beyond
+    1e8 quarter notes (or is not a number), is left out when it is captured or restored:
+    every time and tick derived from the rest stays in range.
 
     Message thread only. The lookups cache the last index they found, so even the const
     queries must not run on two threads at once.
@@ -25,32 +22,12 @@
 class SongModelNonAra : public SongDataModel
 {
 public:
-    struct TempoSegment
-    {
-        double startSeconds = 0.0;
-        double bpm = 120.0;
-        double startQuarters = 0.0; ///< quarter position at startSeconds
-    };
-
-    struct MeterSegment
-    {
-        double startSeconds = 0.0;
-        int32_t numerator = 4;
-        int32_t denominator = 4;
-    };
-
-    struct BarMapInfo
-    {
-        int32_t barNumber = 1; ///< 1-based
-        double startSeconds = 0.0;
-        double endSeconds = 0.0;
-        int32_t numerator = 4;
-        int32_t denominator = 4;
-        double bpm = 120.0;
-    };
+    using TempoSegment = NonAraTimelineMaps::TempoSegment;
+    using MeterSegment = NonAraTimelineMaps::MeterSegment;
+    using BarMapInfo = NonAraTimelineMaps::BarMapInfo;
 
     /** The highest bar number the bar map counts to. */
-    static constexpr int32_t largestBarNumber = 100000;
+    static constexpr int32_t largestBarNumber = NonAraTimelineMaps::largestBarNumber;
 
     SongModelNonAra();
     ~SongModelNonAra() override;
@@ -61,8 +38,7 @@ public:
         time or musical position is out of range are left out. An empty list changes nothing. */
     void SetCapturedTransportEvents (const std::vector<TransportSnapshot>& events);
 
-    /** Rebuilds the tempo segments, meter segments and bar map, then tells every listener
-        onBeatsChanged. */
+    /** Makes the maps anew from the snapshots, then tells every listener onBeatsChanged. */
     void RebuildCaches();
 
     /** Replaces what the plug-in state saved: the snapshots, the key signatures and the
@@ -75,15 +51,11 @@ public:
     const KeySignature& GetDefaultKeySignature() const noexcept { return m_defaultKeySignature; }
     int32_t GetTicksPerQuarterNote() const noexcept { return m_ticksPerQuarterNote; }
 
-    /** The derived maps, rebuilt first when they no longer match the snapshots. */
-    const std::vector<TempoSegment>& GetTempoSegments() const;
-    const std::vector<MeterSegment>& GetMeterSegments() const;
-    const std::vector<BarMapInfo>& GetBarMap();
-
-    //==============================================================================
-    void rebuildTempoSegments() const;
-    void rebuildMeterSegments() const;
-    void rebuildBarMap();
+    /** The maps, made first when they no longer match the snapshots. */
+    const NonAraTimelineMaps& GetMaps() const;
+    const std::vector<TempoSegment>& GetTempoSegments() const { return GetMaps().getTempoSegments(); }
+    const std::vector<MeterSegment>& GetMeterSegments() const { return GetMaps().getMeterSegments(); }
+    const std::vector<BarMapInfo>& GetBarMap() const { return GetMaps().getBarMap(); }
 
     /** Quarter notes at a time; 0 for every time before the first tempo segment. */
     double computeBeatsFromTime (double seconds) const;
@@ -111,26 +83,15 @@ public:
     double quarterNotesToSeconds (double quarterNotes) const override;
 
 private:
-    void invalidateCaches();
-    double tempoAtTimeForBars (double seconds) const;
     int64_t secondsToTicks (double seconds) const;
 
     std::vector<TransportSnapshot> m_snapshots;
 
-    // Derived from m_snapshots; rebuilt on demand by const queries too.
-    mutable std::vector<TempoSegment> m_tempoSegments;
-    mutable bool m_tempoSegmentsValid = false;
-    mutable int32_t m_tempoLookupIndex = -1;
-    mutable int32_t m_barTempoLookupIndex = -1;
-    mutable std::vector<MeterSegment> m_meterSegments;
-    mutable bool m_meterSegmentsValid = false;
-    mutable int32_t m_meterLookupIndex = -1;
-    std::vector<BarMapInfo> m_barMap;
-    bool m_barMapValid = false;
+    // Made from m_snapshots on demand, by const queries too.
+    mutable NonAraTimelineMaps m_maps;
+    mutable bool m_mapsValid = false;
 
     std::vector<KeySignature> m_nonAraKeySignatures;
     KeySignature m_defaultKeySignature;
     int32_t m_ticksPerQuarterNote = 960;
-
-    static const MeterSegment fallback;
 };
