@@ -44,9 +44,16 @@ public:
             exitModalState (0);
     }
 
+    // The callback comes later from the message loop, by which time a dialog deleted while
+    // it was shown is gone.
     void show()
     {
-        enterModalState (false, juce::ModalCallbackFunction::create ([this] (int value) { result = value; }), false);
+        enterModalState (false,
+                         juce::ModalCallbackFunction::create ([dialog = SafePointer<RecordingDialog> (this)] (int value) {
+                             if (dialog != nullptr)
+                                 dialog->result = value;
+                         }),
+                         false);
     }
 
     int result = -1;
