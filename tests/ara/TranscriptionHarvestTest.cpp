@@ -307,14 +307,16 @@ namespace
         const LyraxAraNoteContentReader reader (*model().GetPitchNoteResultsForClip ("Drums|A~0.00")->notes, std::nullopt);
 
         ASSERT_EQ (reader.getEventCount(), 1);
+        // The records are packed to 4 bytes, so their doubles may lie misaligned: they are
+        // compared as copies, never bound to a reference.
         const auto& note = *static_cast<const arakit::ContentNote*> (reader.getDataForEvent (0));
         EXPECT_EQ (note.frequency, 440.0f);
         EXPECT_EQ (note.pitchNumber, 69);
         EXPECT_EQ (note.volume, 0.5f);
-        EXPECT_EQ (note.startPosition, 0.25);
-        EXPECT_EQ (note.attackDuration, 0.0);
-        EXPECT_EQ (note.noteDuration, 0.125);
-        EXPECT_EQ (note.signalDuration, 0.125);
+        EXPECT_EQ (double { note.startPosition }, 0.25);
+        EXPECT_EQ (double { note.attackDuration }, 0.0);
+        EXPECT_EQ (double { note.noteDuration }, 0.125);
+        EXPECT_EQ (double { note.signalDuration }, 0.125);
 
         EXPECT_NEAR (LyraxAraNoteContentReader::frequencyOf (36), 65.406f, 0.001f);
         EXPECT_EQ (LyraxAraNoteContentReader::frequencyOf (81), 880.0f);
@@ -324,7 +326,7 @@ namespace
             const auto& invalid = *static_cast<const arakit::ContentNote*> (reader.getDataForEvent (outside));
             EXPECT_EQ (invalid.frequency, 0.0f);
             EXPECT_EQ (invalid.pitchNumber, std::numeric_limits<juce::int32>::min());
-            EXPECT_EQ (invalid.startPosition, 0.0);
+            EXPECT_EQ (double { invalid.startPosition }, 0.0);
         }
     }
 

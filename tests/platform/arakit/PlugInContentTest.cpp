@@ -91,7 +91,7 @@ TEST_F (PlugInNotes, TheHostReadsAvailabilityGradeAndEveryRecord)
     EXPECT_EQ (content->grade, ContentGrade::detected);
     ASSERT_EQ (content->notes.size(), 2u);
     EXPECT_EQ (content->notes[0].pitchNumber, 69);
-    EXPECT_EQ (content->notes[1].startPosition, 0.5);
+    EXPECT_EQ (double { content->notes[1].startPosition }, 0.5);
     EXPECT_FALSE (controller().lastRange.has_value());
 
     EXPECT_FALSE (host.readNoteContent (withoutNotes).has_value());
