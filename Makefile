@@ -5,13 +5,37 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
-
-.PHONY: test demo bootstrap configure build bench model clean format fuzz tsan sanitize
-
 # -noreset: the X server keeps its atoms while no test program is connected (a reset
 # between two programs could drop the window-manager atoms a starting program just made).
+XVFB := xvfb-run -a -s "-screen 0 1600x1000x24 -noreset"
+
+.PHONY: test demo bootstrap configure build bench model clean format fuzz sanitize tsan
+
 test: build
-	cd $(BUILD) && xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --output-on-failure --timeout 900 -j $(JOBS)
+	cd $(BUILD) && $(XVFB) ctest --output-on-failure --timeout 900 -j $(JOBS)
+
+# Every test built with AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan.
+# A finding fails its test; tests/sanitizers/ holds the suppressions, each with its reason.
+# -O1 with line tables only keeps the build short and the stacks readable.
+SANITIZERS := $(CURDIR)/tests/sanitizers
+SANITIZE_CONFIG := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DLYRAX_BUILD_BENCH=OFF
+sanitize: bootstrap
+	cmake -S . -B build-asan $(SANITIZE_CONFIG) -DLYRAX_SANITIZE=address,undefined
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && \
+	    ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+	    LSAN_OPTIONS=suppressions=$(SANITIZERS)/lsan.supp:print_suppressions=0 \
+	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(SANITIZERS)/ubsan.supp \
+	    $(XVFB) ctest --output-on-failure --timeout 1800 -j $(JOBS)
+
+# The tests labelled "threads" (tests/CMakeLists.txt) under ThreadSanitizer, in build-tsan.
+tsan: bootstrap
+	cmake -S . -B build-tsan $(SANITIZE_CONFIG) -DLYRAX_SANITIZE=thread
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && \
+	    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(SANITIZERS)/tsan.supp \
+	    $(XVFB) ctest --output-on-failure --timeout 1800 -j $(JOBS) -L threads
 
 bootstrap:
 	bash scripts/bootstrap
@@ -43,24 +67,8 @@ FUZZ_PARALLEL ?= 1
 fuzz:
 	FUZZ_JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash scripts/fuzz
 
-# The suites whose threads race each other, built with ThreadSanitizer (make tsan) or with
-# AddressSanitizer and UndefinedBehaviorSanitizer (make sanitize), each in a build folder
-# of its own. SANITIZE_SUITES names the test folders to build and run.
-SANITIZE_SUITES ?= ara playback
-SANITIZE_RUN = xvfb-run -a -s "-screen 0 1600x1000x24" sh -c 'for s in $(SANITIZE_SUITES); do $(1)/tests/lyrax_$${s}_tests || exit 1; done'
-
-tsan: bootstrap
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLYRAX_SANITIZE=thread -DLYRAX_BUILD_BENCH=OFF
-	cmake --build build-tsan -j $(JOBS) --target $(SANITIZE_SUITES:%=lyrax_%_tests)
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(call SANITIZE_RUN,build-tsan)
-
-sanitize: bootstrap
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLYRAX_SANITIZE=address,undefined -DLYRAX_BUILD_BENCH=OFF
-	cmake --build build-asan -j $(JOBS) --target $(SANITIZE_SUITES:%=lyrax_%_tests)
-	ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" $(call SANITIZE_RUN,build-asan)
-
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-tsan
 
 # Applies .clang-format to our own sources.
 format:

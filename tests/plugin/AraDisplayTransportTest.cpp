@@ -116,8 +116,9 @@ TEST_F (AraDisplayTransportTest, ReaderTokenOutlivesTheTransport)
     transport.reset();
     reader.reset(); // releases the count through the token alone
 
-    source->writeBlock (position (1.0), false); // skipped: no reader, nothing to crash on
-    SUCCEED();
+    // Skipped: no reader is left. The source and the token outlive the transport, so any
+    // use of its freed state is what AddressSanitizer reports here (make sanitize).
+    source->writeBlock (position (1.0), false);
 }
 
 TEST_F (AraDisplayTransportTest, ChoosesTheOneSourceThatRendersTheEditedTrack)

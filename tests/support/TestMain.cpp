@@ -71,11 +71,27 @@ private:
     AssertionFailingLogger logger;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
 };
+
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) // the sanitizers report crashes themselves
+// A crash (a signal such as SIGSEGV) prints the test that ran and the stack before JUCE
+// ends the process, so that a crash seen once in CI can be found again.
+#define LYRAX_REPORT_CRASHES 1
+void reportCrash (void*)
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::cerr << "Crashed in " << (test != nullptr ? test->test_suite_name() : "") << "."
+              << (test != nullptr ? test->name() : "(no test)") << "\n"
+              << juce::SystemStats::getStackBacktrace() << std::endl;
+}
+#endif
 } // namespace
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+#ifdef LYRAX_REPORT_CRASHES
+    juce::SystemStats::setApplicationCrashHandler (reportCrash);
+#endif
 
     const auto home = lyrax::test::makeTemporaryHome();
     if (home.isEmpty())
