@@ -105,6 +105,7 @@ NoteEditor::~NoteEditor()
     for (auto& [type, gauge] : m_guiAttachments)
         removeChildComponent (gauge.get());
     m_editingLayer = nullptr;
+    forgetEditsOfLayers (m_layers);
 }
 
 void NoteEditor::sendHasResultsNotificaiton (bool hasLayers, bool hasShownLayers)

@@ -131,8 +131,9 @@ public:
         position; factors are clamped, the vertical one held at 1 in compact lanes. */
     void setZoomFactor (double zx, double zy);
 
-    /** Attaches the header column; it is asked to repaint when the rows change. */
-    void SetHeader (NoteEditorHeaderInterface* header) { m_header = header; }
+    /** Attaches the header column; it is asked to repaint when the rows change. When it is
+        a TrackHeader, its context menu gets the note editor's item. */
+    void SetHeader (NoteEditorHeaderInterface* header);
 
     //==============================================================================
     // Conversions between the axes and the component's pixels
@@ -174,6 +175,7 @@ public:
     juce::ApplicationCommandManager& getCommandManager() noexcept { return m_commandManager; }
     ViewModel& getViewModel() noexcept { return m_viewModel; }
     PitchModel& getPitchModel() noexcept { return m_pitchModel; }
+    PlayHeadState& getPlayHeadState() noexcept { return m_playHeadState; }
     const juce::MouseCursor& getZoomCursor() const noexcept { return m_zoomCursor; }
 
     //==============================================================================
@@ -206,8 +208,8 @@ public:
     void lookAndFeelChanged() override;
 
     //==============================================================================
-    // juce::ApplicationCommandTarget. The note commands join with the note editing;
-    // until then the editor offers none of its own.
+    // juce::ApplicationCommandTarget (NoteEditorCommands.cpp): the tools, the view
+    // commands, and the note and editing commands that the editing layer runs.
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
@@ -283,6 +285,10 @@ private:
     std::shared_ptr<APitchActivationsToNotes> makePitchedDecoder (int trackIndex) const;
     void applyPitchedConfiguration (APitchActivationsToNotes& decoder, int trackIndex) const;
     void giveEditorToolTo (NoteLayer& layer) const;
+    void chooseTool (int tool);
+    /** Clears the undo history when a note layer is among the layers going: its actions
+        refer to the layer. */
+    void forgetEditsOfLayers (const std::vector<std::shared_ptr<ViewableLayer>>& going);
     void bindResults (NoteLayer& layer, const AAudioToPitch::OutputResults& results);
     void fitVerticalViewToNewLayer (NoteLayer& layer);
     void setVerticalVisibleRangeIfDifferent (juce::Range<double> range);

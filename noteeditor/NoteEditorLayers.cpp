@@ -145,6 +145,18 @@ void NoteEditor::giveEditorToolTo (NoteLayer& layer) const
     layer.SetToolId (m_mouseTool == 1 && layer.m_isDrumLayer ? 0 : m_mouseTool);
 }
 
+void NoteEditor::forgetEditsOfLayers (const std::vector<std::shared_ptr<ViewableLayer>>& going)
+{
+    for (const auto& layer : going)
+    {
+        if (dynamic_cast<NoteLayer*> (layer.get()) != nullptr)
+        {
+            m_undoManager.clearUndoHistory();
+            return;
+        }
+    }
+}
+
 //==============================================================================
 void NoteEditor::setEditingLayer (std::shared_ptr<ViewableLayer> layer)
 {
@@ -366,6 +378,7 @@ void NoteEditor::RemoveLayer (juce::String name)
         setEditingLayer (nullptr);
     m_shownLayers.erase (std::remove (m_shownLayers.begin(), m_shownLayers.end(), layer), m_shownLayers.end());
     m_layers.erase (std::remove (m_layers.begin(), m_layers.end(), layer), m_layers.end());
+    forgetEditsOfLayers ({ layer });
     repaint();
 
     if (m_layers.empty())
@@ -401,6 +414,7 @@ void NoteEditor::EditTrack (juce::String track)
         m_editingLayer->m_isEditing = false;
     m_editingLayer = nullptr;
     m_shownLayers.clear();
+    forgetEditsOfLayers (m_layers);
     m_layers.clear();
     updateDrumRowLayout();
     repaint();

@@ -86,14 +86,17 @@ std::vector<NoteEvent*>::const_iterator NoteLayer::Selection::find (const NoteEv
     for (; it != notes.end() && (*it)->startSecs == note->startSecs; ++it)
         if (*it == note)
             return it;
-    // Times that compare unordered (not a number) defeat the search: look at every entry.
-    return std::find (notes.begin(), notes.end(), note);
+    // Times that compare unordered (not a number) defeat the search: then look at every
+    // entry. Otherwise a miss is a miss, which keeps large selections fast.
+    return unordered ? std::find (notes.begin(), notes.end(), note) : notes.end();
 }
 
 bool NoteLayer::Selection::Insert (NoteEvent* note)
 {
     if (note == nullptr || Contains (note))
         return false;
+    if (! std::isfinite (note->startSecs) || ! std::isfinite (note->endSecs))
+        unordered = true;
     notes.insert (std::upper_bound (notes.begin(), notes.end(), note, _compareSortedVals), note);
     return true;
 }
@@ -117,36 +120,22 @@ void NoteLayer::Selection::Resort()
     std::stable_sort (notes.begin(), notes.end(), _compareSortedVals);
 }
 
-std::vector<NoteEvent*>::const_iterator NoteLayer::Selection::find (const NoteEvent* note, NotePlace place) const
+int NoteLayer::Selection::indexOf (const NoteEvent* note) const
 {
-    const auto before = [] (const NoteEvent* e, const NotePlace& p)
-    {
-        if (e->startSecs != p.start)
-            return e->startSecs < p.start;
-        if (e->note != p.note)
-            return e->note < p.note;
-        return e->endSecs > p.end;
-    };
-    for (auto it = std::lower_bound (notes.begin(), notes.end(), place, before);
-         it != notes.end() && (*it)->startSecs == place.start; ++it)
-        if (*it == note)
-            return it;
-    return std::find (notes.begin(), notes.end(), note);
+    const auto found = find (note);
+    return found == notes.end() ? -1 : static_cast<int> (found - notes.begin());
 }
 
-bool NoteLayer::Selection::Replace (NoteEvent* note, NotePlace previous)
+void NoteLayer::Selection::Replace (int index)
 {
-    const auto found = find (note, previous);
-    if (found == notes.end())
-        return false;
-
+    jassert (index >= 0 && static_cast<size_t> (index) < notes.size());
+    auto* note = notes[static_cast<size_t> (index)];
     // Only the entries between the old and the new place move.
-    const auto from = notes.begin() + (found - notes.cbegin());
+    const auto from = notes.begin() + index;
     if (from != notes.begin() && _compareSortedVals (note, *(from - 1)))
         std::rotate (std::upper_bound (notes.begin(), from, note, _compareSortedVals), from, from + 1);
     else if (from + 1 != notes.end() && _compareSortedVals (*(from + 1), note))
         std::rotate (from, from + 1, std::upper_bound (from + 1, notes.end(), note, _compareSortedVals));
-    return true;
 }
 
 //==============================================================================

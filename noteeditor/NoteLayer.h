@@ -64,9 +64,10 @@ public:
         bool Contains (const NoteEvent* note) const;
         /** Sorts again after notes changed their times. */
         void Resort();
-        /** Moves one note, which was at `previous` when it was last placed, to the place
-            of its current values; false when it is not selected. */
-        bool Replace (NoteEvent* note, NotePlace previous);
+        /** The position of a note, or -1 when it is not selected. */
+        int indexOf (const NoteEvent* note) const;
+        /** Moves the note at `index`, whose values changed, to its place. */
+        void Replace (int index);
         /** Takes out every note the predicate holds for; true when any went. */
         template <typename Predicate>
         bool removeIf (Predicate predicate)
@@ -76,16 +77,20 @@ public:
             notes.erase (first, notes.end());
             return any;
         }
-        void clear() { notes.clear(); }
+        void clear()
+        {
+            notes.clear();
+            unordered = false;
+        }
         bool empty() const noexcept { return notes.empty(); }
         size_t size() const noexcept { return notes.size(); }
         const std::vector<NoteEvent*>& get() const noexcept { return notes; }
 
     private:
         std::vector<NoteEvent*>::const_iterator find (const NoteEvent* note) const;
-        std::vector<NoteEvent*>::const_iterator find (const NoteEvent* note, NotePlace place) const;
 
         std::vector<NoteEvent*> notes;
+        bool unordered = false; ///< a note whose times do not compare (not a number) was added
     };
 
     /** Where notes lie vertically in the current view. */
@@ -170,14 +175,33 @@ public:
 
     /** While an undo or redo runs: selects a note put back when it was selected. */
     void RestoreSelectionIfNeeded (NoteEvent* note, bool wasSelected);
-    /** While an undo or redo runs: re-places a selected note whose values changed from
-        `previous`. */
-    void ResortSelectionIfNeeded (NoteEvent* note, NotePlace previous);
+    /** While an undo or redo runs: re-places the selected note that was at `selectedIndex`
+        of the selection before its values changed (-1: it was not selected). */
+    void ResortSelectionIfNeeded (int selectedIndex);
     /** While an undo or redo runs: sorts the whole selection again. */
     void ResortSelectionIfNeeded();
 
     /** The snapping value in force: the song's, with 1 and 6 read as a sixteenth. */
     SnappingValue resolvedSnapping() const;
+
+    //==============================================================================
+    // Commands (NoteLayerCommands.cpp): the note commands and the standard editing
+    // commands, on the selection; each forms one named undo step.
+
+    /** Fills the info of a command of the layer; other ids leave it as it was. */
+    void GetCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info);
+    /** Runs a command of the layer: true also when it found nothing to do; false for the
+        ids a drum layer refuses and for ids that are not the layer's. */
+    bool Perform (const juce::ApplicationCommandTarget::InvocationInfo& invocation);
+    void QuantizeSelection (bool starts, bool durations, SnappingValue snapping);
+    /** Splits the first selected note at a point in editor pixels; (0, 0) stands for the
+        position of the last press. */
+    void SplitSelectedNote (juce::Point<float> point);
+    /** Undoes or redoes on the editor's undo manager, the selection following. */
+    void undoOrRedo (bool undo);
+    /** The context menu's answer. The layer is held weakly: the menu may be answered after
+        the layer went, and then nothing happens. */
+    static void popupItemChosen (int result, std::weak_ptr<ViewableLayer> layer);
 
     /** Whether the compact lanes are in force for this layer and the note has no lane. */
     bool isNoteHidden (const NoteEvent* note) const;
@@ -270,6 +294,16 @@ public:
     juce::Colour m_velocityLowColour, m_velocityHighColour;
 
 private:
+    void moveNoteUndoable (NoteEvent* note, float start, float end);
+    /** Tells the editor the document changed when the list changed since last seen. */
+    void markDocumentIfChanged();
+    void joinSelectedNotes();
+    void removeOverlap (bool perRow);
+    void makeLegato();
+    void setFixedLength();
+    void chordifySelectedNotes();
+    void pasteClipboard();
+
     /** A drum marker drawn once into a small image, for the many markers of one colour
         that a paint at pixel scale 1 draws. */
     const juce::Image& markerSprite (float s, juce::Colour colour, bool filled);

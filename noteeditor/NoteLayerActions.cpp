@@ -97,14 +97,18 @@ bool NoteLayer::MoveNoteEventAction::exchange()
     if (index < 0)
         return true;
 
-    auto owned = list->RemoveAndReturn (index);
-    const auto previous = NotePlace::of (*owned);
-    std::swap (owned->startSecs, start);
-    std::swap (owned->endSecs, end);
-    std::swap (owned->note, noteNumber);
-    place = NotePlace::of (*owned);
-    list->Insert (std::move (owned));
-    layer->ResortSelectionIfNeeded (note, previous);
+    // Taken out and put back at its new place, in one step.
+    const auto* current = list->events[static_cast<size_t> (index)].get();
+    const auto previous = NotePlace::of (*current);
+    // Where it is in the selection, looked up while the selection is still in order.
+    const auto selectedAt = layer->m_inUndoRedo ? layer->m_selection.indexOf (current) : -1;
+    const NotePlace next { start, noteNumber, end };
+    start = previous.start;
+    end = previous.end;
+    noteNumber = previous.note;
+    list->Reposition (index, next.start, next.end, next.note);
+    place = next;
+    layer->ResortSelectionIfNeeded (selectedAt);
     return true;
 }
 
@@ -264,7 +268,8 @@ void NoteLayer::deleteNoteEventUndoable (NoteEvent* note, bool wasSelected)
     if (m_notes == nullptr || note == nullptr)
         return;
 
-    const auto index = lockedIndexOf (*m_notes, note, nullptr);
+    const auto place = NotePlace::of (*note);
+    const auto index = lockedIndexOf (*m_notes, note, &place);
     if (index < 0)
         return;
 
@@ -279,9 +284,11 @@ void NoteLayer::deleteSelectionUndoable()
         return;
 
     m_undoManager.setCurrentTransactionName (m_selection.size() > 1 ? "Delete Notes" : "Delete Note");
+    // Last to first: removing a note then moves only the notes after it, and undo puts
+    // them back first to last, each after the one before.
     const auto notes = m_selection.get();
-    for (auto* note : notes)
-        deleteNoteEventUndoable (note, false);
+    for (auto it = notes.rbegin(); it != notes.rend(); ++it)
+        deleteNoteEventUndoable (*it, false);
     ClearSelection();
 
     if (m_notes != nullptr && m_notes->lastChangeMs.load() != m_seenChangeStamp)
@@ -333,10 +340,10 @@ void NoteLayer::RestoreSelectionIfNeeded (NoteEvent* note, bool wasSelected)
         AddToSelection (note, false);
 }
 
-void NoteLayer::ResortSelectionIfNeeded (NoteEvent* note, NotePlace previous)
+void NoteLayer::ResortSelectionIfNeeded (int selectedIndex)
 {
-    if (m_inUndoRedo)
-        m_selection.Replace (note, previous);
+    if (m_inUndoRedo && selectedIndex >= 0)
+        m_selection.Replace (selectedIndex);
 }
 
 void NoteLayer::ResortSelectionIfNeeded()

@@ -201,6 +201,55 @@ std::unique_ptr<NoteEvent> NoteEventList::RemoveAndReturn (const NoteEvent* note
     return removeNoLock (position);
 }
 
+namespace
+{
+/** Moves the element at `from`, whose key changed, to its place in a range sorted by
+    `before` (a total order); returns where it went. */
+template <typename Iterator, typename Before>
+Iterator moveToPlace (Iterator first, Iterator from, Iterator last, Before before)
+{
+    if (from != first && before (*from, *(from - 1)))
+    {
+        const auto to = std::upper_bound (first, from, *from, before);
+        std::rotate (to, from, from + 1);
+        return to;
+    }
+    if (from + 1 != last && before (*(from + 1), *from))
+    {
+        const auto to = std::lower_bound (from + 1, last, *from, before);
+        std::rotate (from, from + 1, to);
+        return to - 1;
+    }
+    return from;
+}
+} // namespace
+
+int NoteEventList::Reposition (int index, float startSecs, float endSecs, int noteNumber)
+{
+    std::lock_guard<NoteEventList> guard (*this);
+    jassert (index >= 0 && static_cast<size_t> (index) < events.size()); // callers pass indexes inside the list
+    if (index < 0 || static_cast<size_t> (index) >= events.size())
+        return -1;
+
+    stampChange();
+    auto* raw = events[static_cast<size_t> (index)].get();
+
+    // Its place in the end order, looked up while it still has its old times.
+    auto endPosition = std::lower_bound (endSorted.begin(), endSorted.end(), raw, compareEndSort);
+    if (endPosition == endSorted.end() || *endPosition != raw)
+        endPosition = std::find (endSorted.begin(), endSorted.end(), raw);
+
+    raw->startSecs = startSecs;
+    raw->endSecs = endSecs;
+    raw->note = noteNumber;
+    longestDurationSecs = std::max (longestDurationSecs, endSecs - startSecs);
+
+    if (endPosition != endSorted.end())
+        moveToPlace (endSorted.begin(), endPosition, endSorted.end(), compareEndSort);
+    const auto placed = moveToPlace (events.begin(), events.begin() + index, events.end(), _compareSorted);
+    return static_cast<int> (placed - events.begin());
+}
+
 std::unique_ptr<NoteEvent> NoteEventList::RemoveAndReturn (int index)
 {
     std::lock_guard<NoteEventList> guard (*this);

@@ -55,6 +55,12 @@ public:
         `index` must lie inside the list. */
     std::unique_ptr<NoteEvent> RemoveAndReturn (int index);
 
+    /** Locks, gives the note at `index` of `events` a new start, end and note number and
+        moves it to its place in both orders, as RemoveAndReturn and Insert would; only the
+        notes between its old and its new place move. Returns its new index, or -1 for an
+        index outside the list. */
+    int Reposition (int index, float startSecs, float endSecs, int note);
+
     //==============================================================================
     /** Whether a comes before b in start order. */
     static bool _compareSorted (const std::unique_ptr<NoteEvent>& a, const std::unique_ptr<NoteEvent>& b);

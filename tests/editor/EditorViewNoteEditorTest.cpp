@@ -6,6 +6,7 @@
 
 #include "model/AnalysisKey.h"
 #include "noteeditor/NoteEditor.h"
+#include "noteeditor/NoteLayer.h"
 #include "tests/model/support/DrumResultsFixture.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,48 @@ namespace
         EXPECT_FALSE (noteEditor->HandlesCommand (juce::StandardApplicationCommandIDs::undo));
         EXPECT_TRUE (fixture.view->m_commandManager.invokeDirectly (juce::StandardApplicationCommandIDs::undo, false));
         EXPECT_FALSE (flag);
+    }
+    TEST_F (EditorViewNoteEditorTest, TheViewRunsTheNoteCommandsAndUndoThroughTheEditingLayer)
+    {
+        namespace Std = juce::StandardApplicationCommandIDs;
+        fixture.editNewTrack ("Drums");
+        fixture.document.pitchModel.SetPitchNoteResultsForClip ({ "take", "Drums", 1, AnalysisKey::kNoteResults },
+                                                                makeDrumResults (kThreeHits),
+                                                                PitchModel::NoteResultsOrigin::Analysed);
+        noteEditor->ShowLayer ("Drums|take:midi");
+        noteEditor->EditTrack ("Drums");
+        auto* layer = noteEditor->getEditingLayer();
+        ASSERT_NE (layer, nullptr);
+        auto& commands = fixture.view->m_commandManager;
+        const auto isActive = [&] (juce::CommandID id)
+        {
+            juce::ApplicationCommandInfo info (id);
+            fixture.view->getCommandInfo (id, info);
+            return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+        };
+
+        // The editing layer answers the standard ids: nothing selected, nothing to delete.
+        EXPECT_TRUE (noteEditor->HandlesCommand (Std::del));
+        EXPECT_FALSE (isActive (Std::del));
+        EXPECT_TRUE (commands.invokeDirectly (Std::selectAll, false));
+        EXPECT_EQ (layer->GetSelection().size(), 3u);
+        EXPECT_TRUE (isActive (Std::del));
+
+        EXPECT_TRUE (commands.invokeDirectly (Std::del, false));
+        EXPECT_TRUE (layer->GetNoteEvents()->empty());
+        EXPECT_TRUE (fixture.document.pitchModel.GetNotesEdited (fixture.document.pitchModel.GetIndexOfGroup ("Drums")));
+
+        juce::ApplicationCommandInfo undo (Std::undo);
+        fixture.view->getCommandInfo (Std::undo, undo);
+        EXPECT_EQ (undo.shortName, "Undo Delete Notes");
+
+        // The view's undo reaches the note editor, which puts the hits back selected.
+        EXPECT_TRUE (commands.invokeDirectly (Std::undo, false));
+        EXPECT_EQ (layer->GetNoteEvents()->size(), 3u);
+        EXPECT_EQ (layer->GetSelection().size(), 3u);
+        EXPECT_FALSE (fixture.document.pitchModel.GetNotesEdited (fixture.document.pitchModel.GetIndexOfGroup ("Drums")));
+        EXPECT_TRUE (commands.invokeDirectly (Std::redo, false));
+        EXPECT_TRUE (layer->GetNoteEvents()->empty());
     }
 } // namespace
 } // namespace lyrax::test

@@ -173,7 +173,7 @@ TEST (NoteEventList, RandomEditsKeepBothOrdersConsistent)
     NoteEventList list;
     for (int step = 0; step < 2000; ++step)
     {
-        const auto action = random() % 4;
+        const auto action = random() % 5;
         if (action < 2 || list.empty())
         {
             const auto start = std::round (time (random) * 4.0f) / 4.0f; // many equal starts
@@ -185,9 +185,22 @@ TEST (NoteEventList, RandomEditsKeepBothOrdersConsistent)
             auto* target = list.endSorted[static_cast<size_t> (index)];
             ASSERT_EQ (list.RemoveAndReturn (target).get(), target);
         }
-        else
+        else if (action == 3)
         {
             EXPECT_NE (list.RemoveAndReturn (static_cast<int> (random() % list.size())), nullptr);
+        }
+        else
+        {
+            // A note given new times lands where removing and inserting it would put it.
+            const auto index = static_cast<int> (random() % list.size());
+            auto* target = list.events[static_cast<size_t> (index)].get();
+            const auto start = std::round (time (random) * 4.0f) / 4.0f;
+            const auto placed = list.Reposition (index, start, start + 0.25f, note (random));
+            ASSERT_GE (placed, 0);
+            EXPECT_EQ (list.events[static_cast<size_t> (placed)].get(), target);
+            const auto lowerBound = std::lower_bound (list.events.begin(), list.events.end(), list.events[static_cast<size_t> (placed)],
+                                                      NoteEventList::_compareSorted);
+            EXPECT_EQ (lowerBound - list.events.begin(), placed);
         }
     }
     expectInvariants (list);
