@@ -91,8 +91,8 @@ namespace
         fixture.document.pitchModel.SetPitchNoteResultsForClip ({ "take", "Drums", 1, AnalysisKey::kNoteResults },
                                                                 makeDrumResults (kThreeHits),
                                                                 PitchModel::NoteResultsOrigin::Analysed);
-        noteEditor->ShowLayer ("Drums|take:midi");
         noteEditor->EditTrack ("Drums");
+        noteEditor->ShowLayer ("Drums|take:midi");
         auto* layer = noteEditor->getEditingLayer();
         ASSERT_NE (layer, nullptr);
         auto& commands = fixture.view->m_commandManager;
