@@ -1,7 +1,9 @@
 #include "nonara/NonAraNoteEditor.h"
 
+#include "nonara/NonAraNoteEditorAdapter.h"
+
 NonAraNoteEditor::Maker& NonAraNoteEditor::defaultMaker()
 {
-    static Maker maker;
+    static Maker maker = NonAraNoteEditorAdapter::makeParts;
     return maker;
 }

@@ -65,7 +65,8 @@ public:
 
     using Maker = std::function<Parts (const Context&)>;
 
-    /** The maker the plug-in's capture editor uses; empty until the note editor exists. */
+    /** The maker the plug-in's capture editor uses: the real note editor, header and
+        scrollbars (NonAraNoteEditorAdapter::makeParts) unless replaced. */
     static Maker& defaultMaker();
 
     //==============================================================================

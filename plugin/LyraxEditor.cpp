@@ -5,9 +5,12 @@
 #include "nonara/LyraxNonAraEditorView.h"
 #include "nonara/NonAraGlobalState.h"
 #include "platform/arakit/DocumentController.h"
+#include "plugin/AraDisplayTransport.h"
 #include "plugin/LyraxPluginProcessor.h"
 #include "plugin/NonAraRendererAdapter.h"
 #include "plugin/NonAraStateAdapter.h"
+#include "views/LyraxAraEditorView.h"
+#include "views/WorkspaceNoteEditorAdapter.h"
 
 namespace
 {
@@ -51,9 +54,28 @@ std::unique_ptr<LyraxEditorViewBase> makeNonAraView (const LyraxEditor::ViewArgu
 }
 } // namespace
 
+std::unique_ptr<LyraxEditorViewBase> LyraxEditor::makeAraView (const ViewArguments& arguments)
+{
+    auto* editorView = arguments.processor.getEditorView();
+    if (editorView == nullptr)
+        return nullptr;
+
+    auto view = std::make_unique<LyraxAraEditorView> (arguments.uiTree, *editorView, arguments.playHeadState,
+                                                      arguments.showLoopButton, arguments.lookAndFeel, &arguments.processor,
+                                                      WorkspaceNoteEditorAdapter::makeParts);
+
+    // The processor's play-head display follows the track this editor edits.
+    auto& processor = arguments.processor;
+    view->onEditedRegionSequenceChanged = [&processor] (arakit::RegionSequence* sequence) {
+        processor.displayKey = lyrax::AraDisplayTransport::trackKeyOf (sequence);
+    };
+    processor.displayKey = lyrax::AraDisplayTransport::trackKeyOf (view->getEditedRegionSequence());
+    return view;
+}
+
 LyraxEditor::ViewMaker& LyraxEditor::araViewMaker()
 {
-    static ViewMaker maker;
+    static ViewMaker maker = makeAraView;
     return maker;
 }
 
@@ -168,6 +190,8 @@ void LyraxEditor::buildView (GlobalState& state)
     view->setupToolbar();
     view->m_viewModel.mouseWheelAction =
         state.appSettings.properties->getIntValue (AppSettings::Keys::mouseWheelAction, AppSettings::Defaults::mouseWheelAction);
+    if (auto* araView = dynamic_cast<LyraxAraEditorView*> (view.get()))
+        araView->updateTrackList (false);
     view->m_commandManager.registerAllCommandsForTarget (view.get());
     view->m_commandManager.setFirstCommandTarget (view.get());
     view->addKeyListener (view->m_commandManager.getKeyMappings());

@@ -54,6 +54,11 @@ public:
     static ViewMaker& araViewMaker();
     static ViewMaker& nonAraViewMaker();
 
+    /** The plug-in's ARA view: the ARA editor view over the processor's editor view, its
+        workspace holding the real note editor; it keeps the processor's display key on
+        the edited track. Null when the processor has no editor view. */
+    static std::unique_ptr<LyraxEditorViewBase> makeAraView (const ViewArguments& arguments);
+
     /** The size the editor opens at when the UI tree holds none (or a value outside
         1...maximumStoredWidth x 1...maximumStoredHeight). */
     static constexpr int defaultWidth = 1024;

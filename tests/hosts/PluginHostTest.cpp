@@ -123,9 +123,7 @@ protected:
                 for (int x = 0; x < area.getWidth(); ++x)
                 {
                     const auto pixel = XGetPixel (grabbed, x, y);
-                    image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff),
-                                                          (juce::uint8) ((pixel >> 8) & 0xff),
-                                                          (juce::uint8) (pixel & 0xff)));
+                    image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff)));
                 }
             XDestroyImage (grabbed);
         }
@@ -138,6 +136,15 @@ protected:
         auto brightest = 0.0f;
         for (int x = 0; x < image.getWidth(); ++x)
             brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
+        return brightest;
+    }
+
+    /** The brightest pixel of the rows from `top` to `bottom` (exclusive). */
+    static float brightestInRows (const juce::Image& image, int top, int bottom)
+    {
+        auto brightest = 0.0f;
+        for (int y = top; y < bottom; ++y)
+            brightest = juce::jmax (brightest, brightestInRow (image, y));
         return brightest;
     }
 
@@ -193,8 +200,7 @@ TEST_P (PluginHost, AcceptsEqualMonoOrStereoBusesOnly)
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
 
-    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
-    {
+    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out) {
         juce::AudioProcessor::BusesLayout result;
         result.inputBuses.add (in);
         result.outputBuses.add (out);
@@ -276,7 +282,7 @@ class PluginHostXDisplay : public PluginHost
 {
 };
 
-TEST_P (PluginHostXDisplay, EditorOpensAtItsDefaultSizeShowsTheNonAraLineAndOpensAgain)
+TEST_P (PluginHostXDisplay, EditorOpensAtItsDefaultSizeShowsTheCaptureEditorAndOpensAgain)
 {
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -300,23 +306,26 @@ TEST_P (PluginHostXDisplay, EditorOpensAtItsDefaultSizeShowsTheNonAraLineAndOpen
 
         const auto origin = editor->getScreenPosition();
         juce::Image screen;
-        // The plug-in paints on its own message handling: wait until its line shows.
+        // The plug-in paints on its own message handling: wait until the capture editor's
+        // instructions show in the middle of its workspace.
+        const auto middleBand = [] (const juce::Image& image) {
+            return brightestInRows (image, image.getHeight() / 2 - 60, image.getHeight() / 2 + 60);
+        };
         for (int attempt = 0; attempt < 100; ++attempt)
         {
             pumpMessages (50);
             screen = grabScreen (juce::Rectangle<int> (origin.x, origin.y, editor->getWidth(), editor->getHeight()));
-            if (screen.isValid() && brightestInRow (screen, screen.getHeight() / 2) > 0.9f)
+            if (screen.isValid() && middleBand (screen) > 0.8f)
                 break;
         }
         ASSERT_TRUE (screen.isValid());
         saveScreenshot (screen, juce::String (GetParam().name) + "-editor-" + juce::String (round));
 
-        // Solid background in the corners and above the line; the line's white in the middle.
-        const auto background = screen.getPixelAt (10, 10);
-        EXPECT_LT (background.getBrightness(), 0.3f);
-        EXPECT_EQ (screen.getPixelAt (screen.getWidth() - 10, screen.getHeight() - 10), background);
-        EXPECT_EQ (screen.getPixelAt (screen.getWidth() / 2, screen.getHeight() / 2 - 40), background);
-        EXPECT_GT (brightestInRow (screen, screen.getHeight() / 2), 0.9f);
+        // The toolbar's labels and icons along the top, the instructions in the middle, and
+        // a dark workspace around them.
+        EXPECT_GT (brightestInRows (screen, 10, 46), 0.8f);
+        EXPECT_GT (middleBand (screen), 0.8f);
+        EXPECT_LT (screen.getPixelAt (screen.getWidth() - 40, screen.getHeight() - 40).getBrightness(), 0.3f);
 
         window.clearContentComponent();
         window.removeFromDesktop();

@@ -45,7 +45,7 @@ protected:
         });
     }
 
-    ~NonAraEditorInShellTest() override { NonAraNoteEditor::defaultMaker() = nullptr; }
+    ~NonAraEditorInShellTest() override { NonAraNoteEditor::defaultMaker() = previousMaker; }
 
     NonAraGlobalState& state() { return dynamic_cast<lyrax::NonAraStateAdapter&> (*processor.nonAraState).getState(); }
     LyraxNonAraPlaybackRenderer& renderer()
@@ -58,6 +58,7 @@ protected:
         return std::unique_ptr<LyraxEditor> (dynamic_cast<LyraxEditor*> (processor.createEditor()));
     }
 
+    const NonAraNoteEditor::Maker previousMaker = NonAraNoteEditor::defaultMaker();
     lyrax::test::ScopedTemporaryFolder folder;
     std::shared_ptr<lyrax::test::FakeAlgorithmControl> algorithm = std::make_shared<lyrax::test::FakeAlgorithmControl>();
     LyraxPluginProcessor processor { lyrax::makeNonAraSupport() };
