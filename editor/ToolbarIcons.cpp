@@ -56,6 +56,6 @@ std::unique_ptr<juce::Drawable> fromSvgText (const char* svgText)
 
 juce::Image aboutLogo()
 {
-    return juce::ImageCache::getFromMemory (LyraxBinaryData::about_logo_png, LyraxBinaryData::about_logo_pngSize);
+    return juce::ImageFileFormat::loadFrom (LyraxBinaryData::about_logo_png, (size_t) LyraxBinaryData::about_logo_pngSize);
 }
 } // namespace ToolbarIcons

@@ -27,6 +27,9 @@ std::unique_ptr<juce::Drawable> embedded (const char* resourceName);
 /** An SVG text parsed into a drawable; null when it cannot be parsed. */
 std::unique_ptr<juce::Drawable> fromSvgText (const char* svgText);
 
-/** The About window's logo, 455 x 226 pixels; an invalid image when missing. */
+/** The About window's logo, 455 x 226 pixels; an invalid image when missing.
+    Embedded images are decoded where they are used, not through juce::ImageCache: the cache's
+    purge timer would keep running until the library shuts down, which a VST3 host does on a
+    thread of its own, where a running timer must not be destroyed. */
 juce::Image aboutLogo();
 } // namespace ToolbarIcons

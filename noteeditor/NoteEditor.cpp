@@ -62,8 +62,8 @@ NoteEditor::NoteEditor (PlayHeadState& playHeadState, PitchModel& pitchModel, Vi
     if (m_viewModel.verticalVisibleRange != vertical)
         m_viewModel.SetVerticalVisibleRange (vertical);
 
-    const auto cursorImage = juce::ImageCache::getFromMemory (LyraxBinaryData::magnifier_cursor_png,
-                                                              LyraxBinaryData::magnifier_cursor_pngSize);
+    const auto cursorImage = juce::ImageFileFormat::loadFrom (LyraxBinaryData::magnifier_cursor_png,
+                                                               (size_t) LyraxBinaryData::magnifier_cursor_pngSize);
     m_zoomCursor = juce::MouseCursor (cursorImage, zoomCursorHotSpot, zoomCursorHotSpot);
 
     m_binMidiNotes = makeBinMidiNotes();

@@ -19,8 +19,8 @@ constexpr float disabledAlpha = 128.0f / 255.0f;
 // The pointer over the selection band: a box with arrows to the left and right.
 juce::MouseCursor makeSelectionCursor()
 {
-    const auto image = juce::ImageCache::getFromMemory (LyraxBinaryData::selection_cursor_png,
-                                                        LyraxBinaryData::selection_cursor_pngSize);
+    const auto image = juce::ImageFileFormat::loadFrom (LyraxBinaryData::selection_cursor_png,
+                                                         (size_t) LyraxBinaryData::selection_cursor_pngSize);
     if (! image.isValid())
     {
         juce::Logger::writeToLog ("The ruler's selection cursor could not be read; the default cursor stands in.");
