@@ -163,6 +163,17 @@ void expectMarkersPainted (const juce::Image& snapshot, juce::Component& top,
 //==============================================================================
 /** The plug-in bound by the simulated host as an editor view, over the real
    document controller. */
+/** The plug-in's own editor, at the test size in a window of its own. */
+std::unique_ptr<LyraxEditor> openEditorOnDesktop (LyraxPluginProcessor& processor)
+{
+    auto editor = std::unique_ptr<LyraxEditor> (dynamic_cast<LyraxEditor*> (processor.createEditor()));
+    editor->setSize (editorWidth, editorHeight);
+    editor->setTopLeftPosition (20, 20);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    return editor;
+}
+
 class AraWorkspaceInShellXDisplay : public ::testing::Test
 {
 protected:
@@ -232,16 +243,7 @@ protected:
         }
     }
 
-    std::unique_ptr<LyraxEditor> openEditor()
-    {
-        auto editor = std::unique_ptr<LyraxEditor> (
-            dynamic_cast<LyraxEditor*> (processor.createEditor()));
-        editor->setSize (editorWidth, editorHeight);
-        editor->setTopLeftPosition (20, 20);
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible (true);
-        return editor;
-    }
+    std::unique_ptr<LyraxEditor> openEditor() { return openEditorOnDesktop (processor); }
 
     const std::vector<std::pair<double, double>> clips { { 0.0, 4.0 }, { 5.0, 3.0 } };
     arakit::host::SimulatedHost host { createARAFactory() };
@@ -433,12 +435,7 @@ protected:
 TEST_F (NonAraWorkspaceInShellXDisplay,
         ACapturedClipShowsInTheLaneWithItsNotes)
 {
-    auto editor = std::unique_ptr<LyraxEditor> (
-        dynamic_cast<LyraxEditor*> (processor.createEditor()));
-    editor->setSize (editorWidth, editorHeight);
-    editor->setTopLeftPosition (20, 20);
-    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor->setVisible (true);
+    auto editor = openEditorOnDesktop (processor);
     auto* view = dynamic_cast<LyraxNonAraEditorView*> (editor->view.get());
     ASSERT_NE (view, nullptr);
     auto& workspace = view->getWorkspace();
