@@ -119,6 +119,8 @@ NoteLayer::MoveNoteEventsAction::MoveNoteEventsAction (NoteLayer& l, std::shared
       list (std::move (notes)),
       states (std::move (s))
 {
+    // The history keeps the states as long as the step: no spare room with them.
+    states.shrink_to_fit();
 }
 
 bool NoteLayer::MoveNoteEventsAction::swapStates()
