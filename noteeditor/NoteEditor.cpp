@@ -96,6 +96,7 @@ NoteEditor::NoteEditor (PlayHeadState& playHeadState, PitchModel& pitchModel, Vi
 
 NoteEditor::~NoteEditor()
 {
+    releaseHeldPress();
     m_timerUpdatePitchLayers.stopTimer();
     m_songModel.removeListener (this);
     m_viewModel.listeners.remove (this);
@@ -157,11 +158,6 @@ void NoteEditor::onIsPlayingChanged (bool playing)
 void NoteEditor::onKeySignaturesChanged()
 {
     repaint();
-}
-
-juce::String NoteEditor::getTooltip()
-{
-    return {};
 }
 
 //==============================================================================

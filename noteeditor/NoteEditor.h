@@ -131,8 +131,8 @@ public:
         position; factors are clamped, the vertical one held at 1 in compact lanes. */
     void setZoomFactor (double zx, double zy);
 
-    /** Attaches the header column; it is asked to repaint when the rows change. When it is
-        a TrackHeader, its context menu gets the note editor's item. */
+    /** Attaches the header column (may be null): it is asked to repaint when the rows
+        change, follows the mouse y, and its context menu gets the editor's item. */
     void SetHeader (NoteEditorHeaderInterface* header);
 
     //==============================================================================
@@ -257,7 +257,44 @@ public:
     void onKeySignaturesChanged() override;
 
     //==============================================================================
-    // juce::TooltipClient (the row under the mouse; filled in with the mouse handling)
+    // Navigation and the mouse (NoteEditorMouse.cpp). Disabled editors ignore the mouse.
+
+    /** A remembered zoom: the visible area (editor units) and time range (seconds). */
+    struct ZoomStackEntry
+    {
+        juce::Rectangle<double> area;
+        juce::Range<double> range;
+    };
+    /** The zoom stack keeps this many entries; pushing more drops the oldest. */
+    static constexpr size_t zoomStackLimit = 11;
+
+    void pushZoomAreaToStack (juce::Rectangle<double> area, juce::Range<double> range);
+    /** Goes back to the last remembered zoom; nothing when the stack is empty. */
+    void RestoreLastZoomFromStack();
+    const std::vector<ZoomStackEntry>& getZoomStack() const noexcept { return m_zoomStack; }
+
+    void mouseMagnify (const juce::MouseEvent& event, float scaleFactor) override;
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Sounds one note on the on-screen keyboard (channel 10 for drums, else 1) until
+        the next one or the release of the left button; notes outside 0 .. 127 only
+        silence the sounding one. */
+    void PlayClickedMidiNote (int note);
+    int getAuditionNote() const noexcept { return m_auditionNote; }
+    int getAuditionChannel() const noexcept { return m_auditionChannel; }
+
+    /** The gesture of the last left press: 0 the editing layer, 1 pan, 3 zoom band. */
+    int getMouseMode() const noexcept { return m_mouseMode; }
+    bool isRubberBandActive() const noexcept { return m_rubberBandActive; }
+    juce::Rectangle<int> getRubberBand() const noexcept { return m_rubberBand; }
+
+    //==============================================================================
+    // juce::TooltipClient: the row under the mouse, and the velocity of the note there
 
     juce::String getTooltip() override;
 
@@ -295,6 +332,20 @@ private:
     void rebuildShownLayers();
     void repaintHeaderPiano();
     double zoomReferenceTime() const;
+    /** Scales the visible time range about t to `newSpan` seconds; an empty range gets
+        the new span centred on t. */
+    void scaleVisibleRangeAbout (double t, double newSpan);
+    void zoomTimeAbout (double t, double factor);
+    bool isEnabledWithParents() const;
+    void dispatchToEditingLayer (const juce::MouseEvent& event, int stage);
+    void updateRubberBand (const juce::MouseEvent& event);
+    void finishRubberBandZoom (const juce::MouseEvent& event);
+    void clearSelectedRange();
+    /** Ends what a press started that must not outlive the editor's state: the audition
+        note and the interaction this editor holds in the ViewModel. */
+    void releaseHeldPress();
+    void paintZoomBand (juce::Graphics& g);
+    void paintSelectionBand (juce::Graphics& g, NoteLayer& layer);
 
     void paintBackground (juce::Graphics& g);
     void paintImages (juce::Graphics& g);
@@ -326,8 +377,21 @@ private:
     bool m_showKeyShading = true;
     bool m_velocityToolMode = false;
     int m_mouseTool = 0;
-    juce::Point<int> m_lastMousePos;
+    std::vector<ZoomStackEntry> m_zoomStack;
+    juce::Point<int> m_mouseDownPos;
+    juce::Rectangle<int> m_rubberBand;
+    bool m_rubberBandActive = false;
     juce::MouseCursor m_zoomCursor;
+    juce::Rectangle<double> m_panStartArea;
+    double m_panStartTime = 0.0;
+    juce::Point<int> m_lastMousePos;
+    int m_mouseMode = 0;
+    /** A left press went to a gesture that its release ends. */
+    bool m_leftGestureActive = false;
+    /** This editor holds one of the ViewModel's user interactions (a press not yet released). */
+    bool m_holdsInteraction = false;
+    int m_auditionNote = noNote;
+    int m_auditionChannel = 1;
     ViewScrollbarWithZoom* m_horizontalScrollbar = nullptr;
     ViewScrollbarWithZoom* m_verticalScrollbar = nullptr;
     juce::MidiKeyboardState& m_keyboardState;

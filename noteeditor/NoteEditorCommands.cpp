@@ -4,7 +4,6 @@
 #include "noteeditor/NoteEditorHeaderInterface.h"
 #include "noteeditor/NoteLayer.h"
 #include "noteeditor/NotesEditedAction.h"
-#include "noteeditor/TrackHeader.h"
 
 namespace
 {
@@ -191,6 +190,11 @@ bool NoteEditor::perform (const juce::ApplicationCommandTarget::InvocationInfo& 
 
 void NoteEditor::PerformUndoRedo (bool undo)
 {
+    // A drag still held puts its notes back first: the history runs from recorded states.
+    for (auto& layer : m_layers)
+        if (auto* noteLayer = dynamic_cast<NoteLayer*> (layer.get()))
+            noteLayer->abandonGesture();
+
     m_undoManager.beginNewTransaction();
     for (auto& layer : m_layers)
         if (auto* noteLayer = dynamic_cast<NoteLayer*> (layer.get()))
@@ -240,14 +244,4 @@ void NoteEditor::SetDocAsDirty()
         return;
     // No new transaction: the mark joins the edit's, so undoing the edit clears it.
     m_undoManager.perform (new NotesEditedAction (m_pitchModel, name));
-}
-
-void NoteEditor::SetHeader (NoteEditorHeaderInterface* header)
-{
-    m_header = header;
-    if (auto* strip = dynamic_cast<TrackHeader*> (header))
-    {
-        strip->onPopulateMenu = [] (juce::PopupMenu& menu) { menu.addItem (21, juce::translate ("Edit Label Set..."), true); };
-        strip->onMenuItemChosen = [] (int) {}; // the item is offered; choosing it changes nothing
-    }
 }

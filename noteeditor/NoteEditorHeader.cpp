@@ -158,6 +158,18 @@ void NoteEditorHeader::EditTrack (juce::String trackName)
                               pitchModel.IsShowingMidi (index));
 }
 
+void NoteEditorHeader::SetEditorMouseY (int y)
+{
+    piano.setEditorMouseY (y);
+}
+
+void NoteEditorHeader::SetContextMenuCallbacks (std::function<void (juce::PopupMenu&)> filler,
+                                                std::function<void (int)> handler)
+{
+    onPopulateMenu = std::move (filler);
+    onMenuItemChosen = std::move (handler);
+}
+
 void NoteEditorHeader::RepaintPiano()
 {
     const auto drum = noteEditor != nullptr && noteEditor->IsDrumEditingContext();

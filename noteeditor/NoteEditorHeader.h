@@ -60,6 +60,14 @@ public:
     /** Refreshes the drum-only buttons, lays the header out again and repaints it and the column. */
     void RepaintPiano() override;
 
+    /** Moves the column's mouse marker to the note editor's mouse y. */
+    void SetEditorMouseY (int y) override;
+
+    /** The note editor's filler and handler of the context menu (onPopulateMenu and
+        onMenuItemChosen). */
+    void SetContextMenuCallbacks (std::function<void (juce::PopupMenu&)> filler,
+                                  std::function<void (int)> handler) override;
+
     /** The knob's range, double-click value and tooltip for an algorithm. */
     void updateSensitivityForAlgorithm (const juce::String& algorithmName);
 

@@ -409,6 +409,12 @@ void NoteEditor::EditTrack (juce::String track)
     m_guiAttachments.clear();
     m_runningJobs.clear();
 
+    // A press held over the old track ends here: its audition note and interaction go.
+    releaseHeldPress();
+    m_leftGestureActive = false;
+    m_rubberBandActive = false;
+    m_rubberBand = {};
+
     m_editingTrack = track;
     if (m_editingLayer != nullptr)
         m_editingLayer->m_isEditing = false;

@@ -47,6 +47,8 @@ void NoteEditor::paint (juce::Graphics& g)
     paintBackground (g);
     paintImages (g);
     paintLayersNotes (g);
+    if (m_rubberBandActive)
+        paintZoomBand (g);
 }
 
 void NoteEditor::paintBackground (juce::Graphics& g)
@@ -224,5 +226,63 @@ void NoteEditor::paintNotesOf (juce::Graphics& g, NoteLayer& layer, bool dimmed)
         if (layer.m_isEditing)
             for (auto* note : layer.GetSelection().get())
                 layer.drawNoteEvent (g, *note, layout, 0, stroke, true, dimmed);
+
+        if (layer.m_isEditing && layer.m_bandActive)
+            paintSelectionBand (g, layer);
     }
+}
+
+//==============================================================================
+namespace
+{
+constexpr int bandTextMinimumWidth = 30; // bands this size or smaller carry no text
+constexpr int bandTextMinimumHeight = 14;
+constexpr float bandTextHeight = 13.0f;
+
+/** The band's caption, inset 4 px left and right and 2 px top and bottom, top-left, one line. */
+void drawBandText (juce::Graphics& g, juce::Rectangle<int> band, const juce::String& text)
+{
+    if (band.getWidth() <= bandTextMinimumWidth || band.getHeight() <= bandTextMinimumHeight)
+        return;
+    g.setFont (juce::Font (bandTextHeight));
+    g.drawFittedText (text, band.reduced (4, 2), juce::Justification::topLeft, 1);
+}
+
+/** Each channel c becomes 255 - (255 - c) / 1.4; alpha kept. */
+juce::Colour brighterBy40Percent (juce::Colour colour)
+{
+    auto channel = [] (juce::uint8 c) { return static_cast<juce::uint8> (255.0 - (255.0 - c) / 1.4); };
+    return juce::Colour (channel (colour.getRed()), channel (colour.getGreen()), channel (colour.getBlue()),
+                         colour.getAlpha());
+}
+} // namespace
+
+void NoteEditor::paintSelectionBand (juce::Graphics& g, NoteLayer& layer)
+{
+    const auto band = layer.m_selectionBand;
+    const auto base = layer.GetBaseColor();
+    g.setColour (base.withAlpha (static_cast<juce::uint8> (0x1a)));
+    g.fillRect (band);
+    const auto outline = brighterBy40Percent (base);
+    g.setColour (outline);
+    g.drawRect (band, 1);
+    drawBandText (g, band, "Select");
+}
+
+void NoteEditor::paintZoomBand (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds();
+    const auto band = m_rubberBand;
+    g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x80)));
+    g.fillRect (juce::Rectangle<int>::leftTopRightBottom (bounds.getX(), bounds.getY(), bounds.getRight(), band.getY())
+                    .getIntersection (bounds));
+    g.fillRect (juce::Rectangle<int>::leftTopRightBottom (bounds.getX(), band.getBottom(), bounds.getRight(), bounds.getBottom())
+                    .getIntersection (bounds));
+    g.fillRect (juce::Rectangle<int>::leftTopRightBottom (bounds.getX(), band.getY(), band.getX(), band.getBottom())
+                    .getIntersection (bounds));
+    g.fillRect (juce::Rectangle<int>::leftTopRightBottom (band.getRight(), band.getY(), bounds.getRight(), band.getBottom())
+                    .getIntersection (bounds));
+    g.setColour (juce::Colours::aliceblue);
+    g.drawRect (band.getIntersection (bounds), 1);
+    drawBandText (g, band, "Zoom");
 }

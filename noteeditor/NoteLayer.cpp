@@ -3,6 +3,7 @@
 #include "model/PitchModel.h"
 #include "model/core/MusicU.h"
 #include "model/timeline/SongDataModel.h"
+#include "noteeditor/IMouseTool.h"
 #include "noteeditor/NoteEditor.h"
 #include "ui/LyraxColourIds.h"
 
@@ -156,9 +157,14 @@ NoteLayer::NoteLayer (const juce::String& layerName, juce::Colour colour, SongDa
     m_markerPath.closeSubPath();
     SetBaseColor (colour);
     refreshVelocityColours();
+    makeToolsAndCursors();
 }
 
-NoteLayer::~NoteLayer() = default;
+NoteLayer::~NoteLayer()
+{
+    // A drag still held puts its notes back: the list outlives the layer.
+    abandonGesture();
+}
 
 void NoteLayer::SetBaseColor (juce::Colour colour)
 {
@@ -255,6 +261,7 @@ void NoteLayer::SetActivationToNotesAlgo (std::shared_ptr<APitchActivationsToNot
 
 void NoteLayer::SetNoteEvents (std::shared_ptr<NoteEventList> notes)
 {
+    abandonGesture();
     ClearSelection();
     m_undoManager.clearUndoHistory();
     m_notes = std::move (notes);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class IMouseTool;
 class NoteEditor;
 class PitchModel;
 class SongDataModel;
@@ -240,9 +241,66 @@ public:
     juce::Colour getSelectedColour() const noexcept { return m_selectedColour; }
     juce::Colour getHighlightColour() const noexcept { return m_highlightColour; }
 
-    /** The tool the editor gave the layer: 0 smart, 1 split, 2 delete. */
-    void SetToolId (int toolId) { m_toolId = toolId; }
+    /** The tool the editor gave the layer: 0 smart, 2 delete, any other id the smart
+        tool; it becomes the tool that receives the mouse and keys. */
+    void SetToolId (int toolId);
     int GetToolId() const noexcept { return m_toolId; }
+
+    //==============================================================================
+    // Mouse and keyboard editing (NoteLayerMouse.cpp). The editor hands its editing
+    // layer the events of its presses, moves and keys; each goes to the current tool,
+    // which may leave it to the default handling. Positions are editor pixels.
+
+    bool mouseMove (const juce::MouseEvent& event);
+    bool mouseDown (const juce::MouseEvent& event);
+    bool mouseDrag (const juce::MouseEvent& event);
+    bool mouseUp (const juce::MouseEvent& event);
+    bool keyPressed (const juce::KeyPress& key);
+
+    /** Hover: the cursor for what a press here would do. */
+    bool defaultMouseMove (const juce::MouseEvent& event);
+    /** A right press opens the context menu; a left press picks the note and drag mode. */
+    bool defaultMouseDown (const juce::MouseEvent& event);
+    /** Moves, resizes or changes the velocity of the selected notes, or draws the band. */
+    bool defaultMouseDrag (const juce::MouseEvent& event);
+    /** Records the drag, selects the band's notes, or asks the host to move its play position. */
+    bool defaultMouseUp (const juce::MouseEvent& event);
+    /** Escape, Delete and Backspace, Ctrl+D, and Ctrl+Shift with the arrows. */
+    bool defaultKeyPressed (const juce::KeyPress& key);
+
+    /** Puts the dragged notes back where the drag found them and, unless `cancel`,
+        records the drag as one undo step going straight to where they were. */
+    void finishDrag (bool cancel);
+
+    /** Ends the current press without recording anything: the dragged notes still in the
+        list go back to where the drag found them, and no pointer of the gesture is kept.
+        Used when the list is replaced or changed elsewhere mid-gesture and when the
+        layer goes. */
+    void abandonGesture();
+
+    /** Adds the first visible note after `note` (in list order) to the selection. */
+    void selectNextNote (const NoteEvent* note);
+    /** Adds the last visible note before `note` to the selection. */
+    void selectPrevNote (const NoteEvent* note);
+
+    /** Edge zone of a pitched note under x: 3 the start zone, 4 the end zone, 2 the body. */
+    int dragModeForPitchedNoteAt (const NoteEvent& note, float x) const;
+
+    /** A cursor drawn from SVG text into 24 × 24 pixels (scaled to fit, centred); the
+        default cursor when the text gives no drawing. */
+    static juce::MouseCursor createMouseCursorFromSvg (const juce::String& svgText, int hotspotX, int hotspotY);
+    /** The 24 × 24 image of such a cursor; invalid when the text gives no drawing. */
+    static juce::Image drawSvgCursorImage (const juce::String& svgText);
+    /** The drawings of the split and delete cursors. */
+    static const char* const splitCursorSvg;
+    static const char* const deleteCursorSvg;
+
+    IMouseTool* getCurrentTool() const noexcept { return m_currentTool; }
+    const juce::MouseCursor& getPencilCursor() const noexcept { return m_pencilCursor; }
+    const juce::MouseCursor& getSplitCursor() const noexcept { return m_splitCursor; }
+    const juce::MouseCursor& getDeleteCursor() const noexcept { return m_deleteCursor; }
+    /** Whether a left press of this layer waits for its release. */
+    bool isPressActive() const noexcept { return m_pressActive; }
 
     //==============================================================================
     SongDataModel& m_songModel;
@@ -293,6 +351,10 @@ public:
     float m_markerSpriteSize = -1.0f;
     juce::Colour m_velocityLowColour, m_velocityHighColour;
 
+    std::unique_ptr<IMouseTool> m_smartTool, m_deleteTool;
+    IMouseTool* m_currentTool = nullptr;
+    juce::MouseCursor m_pencilCursor, m_splitCursor, m_deleteCursor;
+
 private:
     void moveNoteUndoable (NoteEvent* note, float start, float end);
     /** Tells the editor the document changed when the list changed since last seen. */
@@ -303,6 +365,27 @@ private:
     void setFixedLength();
     void chordifySelectedNotes();
     void pasteClipboard();
+    /** Whether the list the press began on is still the layer's, unchanged by anyone
+        but this gesture. */
+    bool gestureListIntact() const;
+    void noteGestureWrite();
+    void endGestureState();
+    /** Writes the drag's values into the selected notes: with many notes under the
+        lock and one sort, else each taken out and put back. */
+    template <typename Change>
+    void rewriteSelectedNotes (Change&& change);
+    void applyDrag (const juce::MouseEvent& event);
+    void selectNotesInBand();
+    void requestPlayPositionAt (float x, bool snap);
+    void makeToolsAndCursors();
+    /** The note's place in the list by binary search; the end when it is not there. */
+    NoteEventList::Events::const_iterator findInList (const NoteEvent* note) const;
+
+    // The press a gesture began with: its list (to notice a replaced list) and the
+    // list's change stamp after this gesture's own last write (to notice others).
+    bool m_pressActive = false;
+    std::weak_ptr<NoteEventList> m_gestureList;
+    uint32_t m_gestureStamp = 0;
 
     /** A drum marker drawn once into a small image, for the many markers of one colour
         that a paint at pixel scale 1 draws. */

@@ -139,6 +139,18 @@ bool PianoVertical::isDrumClassNote (int note)
 }
 
 //==============================================================================
+void PianoVertical::setEditorMouseY (int y)
+{
+    constexpr int reach = 5; // the marker's half height
+    auto strip = [this] (int centre) {
+        return juce::Rectangle<int> (getWidth() - markerWidth, centre - reach, markerWidth, 2 * reach)
+            .getIntersection (getLocalBounds());
+    };
+    repaint (strip (markerY));
+    markerY = y;
+    repaint (strip (markerY));
+}
+
 void PianoVertical::paint (juce::Graphics& g)
 {
     const auto width = static_cast<float> (getWidth());

@@ -51,6 +51,10 @@ public:
     /** y of the pointer marker, in the column's pixels; written by the note editor. */
     int markerY = 0;
 
+    /** Moves the marker to the note editor's mouse y, repainting the strip at the right
+        edge around the old and the new place. */
+    void setEditorMouseY (int y);
+
     /** Whether note names use sharps or flats; written by the workspace. */
     MusicU::BasicKeyType keyType = MusicU::Sharps;
 

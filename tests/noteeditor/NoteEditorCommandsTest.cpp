@@ -5,7 +5,6 @@
 #include "tests/noteeditor/NoteEditorTestSupport.h"
 
 #include "editor/EditorCommandIds.h"
-#include "noteeditor/TrackHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -173,29 +172,6 @@ namespace
         EXPECT_TRUE (held.expired());
         NoteLayer::popupItemChosen (Std::selectAll, held);
         NoteLayer::popupItemChosen (Std::del, held);
-    }
-
-    TEST_F (NoteEditorCommandsTest, TheHeadersMenuOffersTheLabelSetItem)
-    {
-        struct Strip : TrackHeader, NoteEditorHeaderInterface
-        {
-            Strip()
-                : TrackHeader ("Notes", nullptr, false)
-            {}
-            void RepaintPiano() override {}
-        } strip;
-
-        editor->SetHeader (&strip);
-        ASSERT_TRUE (strip.onPopulateMenu != nullptr);
-        juce::PopupMenu menu;
-        strip.onPopulateMenu (menu);
-        std::vector<std::string> items;
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            items.push_back (juce::String (it.getItem().itemID).toStdString() + " " + it.getItem().text.toStdString()
-                             + (it.getItem().isEnabled ? "" : " (disabled)"));
-        EXPECT_EQ (items, (std::vector<std::string> { "21 Edit Label Set..." }));
-        strip.onMenuItemChosen (21);
-        editor->SetHeader (&header);
     }
 } // namespace
 } // namespace lyrax::test

@@ -37,7 +37,17 @@ class RecordingHeader : public NoteEditorHeaderInterface
 {
 public:
     void RepaintPiano() override { ++pianoRepaints; }
+    void SetEditorMouseY (int y) override { mouseYs.push_back (y); }
+    void SetContextMenuCallbacks (std::function<void (juce::PopupMenu&)> filler,
+                                  std::function<void (int)> handler) override
+    {
+        menuFiller = std::move (filler);
+        menuHandler = std::move (handler);
+    }
     int pianoRepaints = 0;
+    std::vector<int> mouseYs;
+    std::function<void (juce::PopupMenu&)> menuFiller;
+    std::function<void (int)> menuHandler;
 };
 
 /** The recording document owner, reporting an analysis in progress for the tracks in

@@ -228,14 +228,9 @@ TEST (PianoVerticalXDisplay, OnlyTheCtrlShiftWheelReachesTheEditor)
     ColumnWindow window;
     PeerInput input (*window.column);
 
-    const auto previous = juce::ModifierKeys::currentModifiers;
     const int shift = juce::ModifierKeys::shiftModifier, ctrl = juce::ModifierKeys::ctrlModifier;
     for (const int flags : { 0, shift, ctrl, ctrl | shift })
-    {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags);
-        input.wheel (window.rowCentre (10), 0.0f, 0.25f);
-    }
-    juce::ModifierKeys::currentModifiers = previous;
+        input.wheel (window.rowCentre (10), 0.0f, 0.25f, juce::ModifierKeys (flags));
 
     ASSERT_EQ (window.editor.wheels.size(), 1u);
     EXPECT_TRUE (window.editor.wheels[0].isCtrlDown() && window.editor.wheels[0].isShiftDown());

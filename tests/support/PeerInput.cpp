@@ -142,18 +142,43 @@ void PeerInput::dragTo (juce::Point<float> position)
 {
     jassert (heldButtons.isAnyMouseButtonDown()); // press first
     juce::ModifierKeys::currentModifiers = heldButtons;
-    placePointer (position);
-    send (position, heldButtons);
+    if (heldButtons.withoutMouseButtons() == juce::ModifierKeys())
+    {
+        placePointer (position);
+        send (position, heldButtons);
+        return;
+    }
+    sendWithKeysHeld (position, heldButtons);
+    juce::ModifierKeys::currentModifiers = heldButtons;
 }
 
 void PeerInput::release (juce::Point<float> position)
 {
     jassert (heldButtons.isAnyMouseButtonDown()); // press first
     juce::ModifierKeys::currentModifiers = heldButtons;
-    placePointer (position);
     const auto keys = heldButtons.withoutMouseButtons();
+    if (keys != juce::ModifierKeys())
+        sendWithKeysHeld (position, heldButtons);
+    else
+        placePointer (position);
     heldButtons = {};
     send (position, keys);
+}
+
+void PeerInput::sendWithKeysHeld (juce::Point<float> position, juce::ModifierKeys mods)
+{
+    // The window system's own motion events carry its key state, where no key is held,
+    // and may arrive late; handled after ours they would be the drag the component
+    // sees last. So the pointer moves first, its events are handled, and ours follows a
+    // hundredth of a pixel off the window system's whole pixel, so that it is not taken
+    // for a repeat of the same position.
+    placePointer (position);
+    if (display() != nullptr)
+        XSync (display(), False);
+    pumpMessages (10);
+    juce::ModifierKeys::currentModifiers = mods;
+    const auto pixel = position.roundToInt().toFloat();
+    send (position == pixel ? pixel.translated (0.0f, 0.01f) : position, mods);
 }
 
 void PeerInput::click (juce::Point<float> position, juce::ModifierKeys mods)
@@ -162,9 +187,15 @@ void PeerInput::click (juce::Point<float> position, juce::ModifierKeys mods)
     release (position);
 }
 
-void PeerInput::wheel (juce::Point<float> position, float deltaX, float deltaY)
+void PeerInput::wheel (juce::Point<float> position, float deltaX, float deltaY, juce::ModifierKeys keys)
 {
-    moveTo (position);
+    const juce::ScopedValueSetter<juce::ModifierKeys> held (juce::ModifierKeys::currentModifiers,
+                                                            keys.withFlags (heldButtons.getRawFlags()));
+    if (heldButtons.isAnyMouseButtonDown())
+        placePointer (position);
+    else
+        moveTo (position);
+    juce::ModifierKeys::currentModifiers = keys.withFlags (heldButtons.getRawFlags());
     juce::MouseWheelDetails details;
     details.deltaX = deltaX;
     details.deltaY = deltaY;
@@ -177,9 +208,15 @@ void PeerInput::wheel (juce::Point<float> position, float deltaX, float deltaY)
                              details);
 }
 
-void PeerInput::magnify (juce::Point<float> position, float scaleFactor)
+void PeerInput::magnify (juce::Point<float> position, float scaleFactor, juce::ModifierKeys keys)
 {
-    moveTo (position);
+    const juce::ScopedValueSetter<juce::ModifierKeys> held (juce::ModifierKeys::currentModifiers,
+                                                            keys.withFlags (heldButtons.getRawFlags()));
+    if (heldButtons.isAnyMouseButtonDown())
+        placePointer (position);
+    else
+        moveTo (position);
+    juce::ModifierKeys::currentModifiers = keys.withFlags (heldButtons.getRawFlags());
     peer().handleMagnifyGesture (juce::MouseInputSource::InputSourceType::mouse,
                                  toPeer (position),
                                  juce::Time::currentTimeMillis(),

@@ -51,11 +51,12 @@ public:
     /** press and release at one place. */
     void click (juce::Point<float> position, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
 
-    /** Turns the wheel over `position`: deltas as the framework's wheel details. */
-    void wheel (juce::Point<float> position, float deltaX, float deltaY);
+    /** Turns the wheel over `position`: deltas as the framework's wheel details, with
+        the keyboard modifiers `keys` held (and any button still pressed). */
+    void wheel (juce::Point<float> position, float deltaX, float deltaY, juce::ModifierKeys keys = {});
 
     /** A pinch or trackpad magnify gesture over `position`; 1 leaves the scale. */
-    void magnify (juce::Point<float> position, float scaleFactor);
+    void magnify (juce::Point<float> position, float scaleFactor, juce::ModifierKeys keys = {});
 
     /** Presses and releases a key: key-state changes, key listeners and keyPressed run
         for the focused component (or the modal one), Tab moves the focus. Returns
@@ -76,6 +77,7 @@ private:
     juce::Point<float> toScreen (juce::Point<float> position) const;
     void send (juce::Point<float> position, juce::ModifierKeys mods);
     void placePointer (juce::Point<float> position);
+    void sendWithKeysHeld (juce::Point<float> position, juce::ModifierKeys mods);
 
     juce::Component::SafePointer<juce::Component> target; // the window may close under a test
     juce::ModifierKeys heldButtons;
