@@ -241,8 +241,8 @@ public:
     juce::Colour getSelectedColour() const noexcept { return m_selectedColour; }
     juce::Colour getHighlightColour() const noexcept { return m_highlightColour; }
 
-    /** The tool the editor gave the layer: 0 smart, 2 delete, any other id the smart
-        tool; it becomes the tool that receives the mouse and keys. */
+    /** The tool the editor gave the layer: 0 smart, 1 split, 2 delete; it becomes the
+        tool that receives the mouse and keys. */
     void SetToolId (int toolId);
     int GetToolId() const noexcept { return m_toolId; }
 
@@ -277,6 +277,10 @@ public:
         Used when the list is replaced or changed elsewhere mid-gesture and when the
         layer goes. */
     void abandonGesture();
+
+    /** The context menu of a right press: the tools, the note commands and the clipboard
+        while edits are allowed, compact lanes on a drum layer, and "Restore previous Zoom". */
+    juce::PopupMenu buildContextMenu();
 
     /** Adds the first visible note after `note` (in list order) to the selection. */
     void selectNextNote (const NoteEvent* note);
@@ -351,7 +355,7 @@ public:
     float m_markerSpriteSize = -1.0f;
     juce::Colour m_velocityLowColour, m_velocityHighColour;
 
-    std::unique_ptr<IMouseTool> m_smartTool, m_deleteTool;
+    std::unique_ptr<IMouseTool> m_smartTool, m_splitTool, m_deleteTool;
     IMouseTool* m_currentTool = nullptr;
     juce::MouseCursor m_pencilCursor, m_splitCursor, m_deleteCursor;
 
@@ -377,6 +381,7 @@ private:
     void applyDrag (const juce::MouseEvent& event);
     void selectNotesInBand();
     void requestPlayPositionAt (float x, bool snap);
+    void showContextMenu();
     void makeToolsAndCursors();
     /** The note's place in the list by binary search; the end when it is not there. */
     NoteEventList::Events::const_iterator findInList (const NoteEvent* note) const;

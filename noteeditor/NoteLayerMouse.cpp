@@ -10,6 +10,7 @@
 #include "noteeditor/NoteEditor.h"
 #include "noteeditor/NoteLayerActions.h"
 #include "noteeditor/SmartNoteMouseTool.h"
+#include "noteeditor/SplitNoteMouseTool.h"
 
 #include <LyraxBinaryData.h>
 
@@ -113,6 +114,7 @@ juce::MouseCursor NoteLayer::createMouseCursorFromSvg (const juce::String& svgTe
 void NoteLayer::makeToolsAndCursors()
 {
     m_smartTool = std::make_unique<SmartNoteMouseTool>();
+    m_splitTool = std::make_unique<SplitNoteMouseTool>();
     m_deleteTool = std::make_unique<DeleteNoteMouseTool>();
     m_currentTool = m_smartTool.get();
 
@@ -128,6 +130,7 @@ void NoteLayer::SetToolId (int toolId)
     m_toolId = toolId;
     switch (toolId)
     {
+        case 1: m_currentTool = m_splitTool.get(); break;
         case 2: m_currentTool = m_deleteTool.get(); break;
         default: m_currentTool = m_smartTool.get(); break;
     }
@@ -282,6 +285,7 @@ bool NoteLayer::defaultMouseDown (const juce::MouseEvent& event)
             ClearSelection();
         AddToSelection (m_clickedNote, true);
         m_clickedNote = nullptr;
+        showContextMenu();
         return true;
     }
 

@@ -83,6 +83,100 @@ namespace
         ASSERT_TRUE (pumpUntil ([&] { return otherWindow() == nullptr; }));
     }
 
+    TEST_F (NoteGestureScreenshotXDisplay, TheLayerMenuListsItsItemsInOrderAndTheHeaderMenuItsOne)
+    {
+        // The tools, quantize, add, the clipboard, the layer's own items and undo come
+        // from a command manager; commands without a registered name are left out.
+        struct Target : juce::ApplicationCommandTarget
+        {
+            juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+            void getAllCommands (juce::Array<juce::CommandID>& ids) override
+            {
+                ids.addArray ({ 0x302213, 0x302215, 0x302212, 0x1004, 0x1005, 0x1003, 0x1002, 0x1008, 0x1009, 0x302226 });
+            }
+            void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+            {
+                const std::map<int, const char*> names { { 0x302213, "Smart Tool" }, { 0x302215, "Delete Tool" },
+                                                         { 0x302212, "Add Note" },   { 0x1004, "Copy" },
+                                                         { 0x1005, "Paste" },        { 0x1003, "Cut" },
+                                                         { 0x1002, "Delete" },
+                                                         { 0x1008, "Undo" },         { 0x1009, "Redo" },
+                                                         { 0x302226, "Compact Drum Rows" } };
+                info.setInfo (names.at (static_cast<int> (id)), {}, "Editing", 0);
+                if (id == 0x302226)
+                    info.setTicked (true);
+            }
+            bool perform (const InvocationInfo&) override { return true; }
+        } target;
+        commandManager.registerAllCommandsForTarget (&target);
+        commandManager.setFirstCommandTarget (&target);
+        commandManager.getKeyMappings()->addKeyPress (0x1002, juce::KeyPress ('x'));
+        commandManager.getKeyMappings()->addKeyPress (0x1002, juce::KeyPress (juce::KeyPress::deleteKey));
+
+        auto& layer = edit ({ { 1.0f, 1.05f, 36 }, { 2.0f, 2.05f, 38 } }, true);
+        PeerInput input (*editor);
+        input.click (at (1.0, 36, 6.0f), Mods (Mods::rightButtonModifier));
+        ASSERT_TRUE (pumpUntil ([&] { return otherWindow() != nullptr; }));
+        EXPECT_EQ (describeSelection (layer), "1/36"); // the clicked hit is selected
+        saveScreenshot (*otherWindow(), "layer-menu");
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (pumpUntil ([&] { return otherWindow() == nullptr; }));
+
+        // The same menu's items in order; commands without a name are left out, and a
+        // one-character key reads "shortcut: 'X'". (The press made the editor the first
+        // target; the test's target answers here.)
+        commandManager.setFirstCommandTarget (&target);
+        auto menu = layer.buildContextMenu();
+        EXPECT_EQ (itemTexts (menu), (std::vector<std::string> { "Tools", "-", "Add Note", "-", "Copy", "Paste", "Cut",
+                                                                 "Delete", "Select All", "-", "Undo", "Redo", "-",
+                                                                 "Compact Drum Rows", "Restore previous Zoom" }));
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.text == "Tools")
+            {
+                EXPECT_EQ (itemTexts (*item.subMenu), (std::vector<std::string> { "Smart Tool", "Delete Tool" }));
+            }
+            if (item.text == "Delete")
+            {
+                EXPECT_TRUE (item.shortcutKeyDescription.startsWith ("shortcut: 'X', ")) << item.shortcutKeyDescription;
+            }
+            if (item.text == "Compact Drum Rows")
+            {
+                EXPECT_TRUE (item.isTicked);
+            }
+            if (item.text == "Restore previous Zoom")
+            {
+                EXPECT_FALSE (item.isEnabled); // nothing to restore
+            }
+        }
+
+        // A layer that is not being edited offers only its view items.
+        layer.m_isEditing = false;
+        editor->pushZoomAreaToStack (editor->getVisibleArea(), { 0.0, 5.0 });
+        menu = layer.buildContextMenu();
+        EXPECT_EQ (itemTexts (menu), (std::vector<std::string> { "Compact Drum Rows", "Restore previous Zoom" }));
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            if (it.getItem().text == "Restore previous Zoom")
+            {
+                EXPECT_TRUE (it.getItem().isEnabled);
+            }
+        }
+        layer.m_isEditing = true;
+        commandManager.setFirstCommandTarget (nullptr);
+
+        // The header's menu, filled by the editor.
+        juce::PopupMenu headerMenu;
+        header.menuFiller (headerMenu);
+        EXPECT_EQ (itemTexts (headerMenu), (std::vector<std::string> { "Edit Label Set..." }));
+        headerMenu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (editor->getScreenBounds().withSize (1, 1)));
+        ASSERT_TRUE (pumpUntil ([&] { return otherWindow() != nullptr; }));
+        saveScreenshot (*otherWindow(), "header-menu");
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (pumpUntil ([&] { return otherWindow() == nullptr; }));
+    }
+
     TEST_F (NoteGestureScreenshotXDisplay, TheCursorsAreDrawnAndABrokenDrawingGivesTheDefault)
     {
         const auto pencil = juce::ImageCache::getFromMemory (LyraxBinaryData::pencil_cursor_png,
