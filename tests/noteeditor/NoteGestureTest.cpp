@@ -5,6 +5,8 @@
 
 #include "tests/noteeditor/NoteGestureSupport.h"
 
+#include "tests/support/Screenshot.h"
+
 namespace lyrax::test
 {
 namespace
@@ -128,6 +130,50 @@ namespace
             }
             undoManager.clearUndoHistory();
         }
+    }
+
+    TEST_F (NoteGestureXDisplay, TheVelocityToolDragsVelocitiesAndTheSplitToolSplits)
+    {
+        const std::vector<FixtureNote> three { { 1.0f, 2.0f, 60 }, { 3.0f, 4.0f, 62 }, { 5.0f, 6.0f, 64 } };
+        auto& layer = edit (three, false);
+        const auto velocityOf = [&layer] (size_t index) { return layer.GetNoteEvents()->events[index]->velocity; };
+        ASSERT_TRUE (editor->perform (juce::ApplicationCommandTarget::InvocationInfo (0x302208)));
+        ASSERT_TRUE (editor->isVelocityToolMode());
+        PeerInput input (*editor);
+
+        // Up 36 px of the 180 that span the whole range: a fifth more, for both selected notes.
+        select (layer, { 0, 1 });
+        input.press (at ({ 3.5, 62 }), Mods (left | shift));
+        input.dragTo (at ({ 3.5, 62, 0.0f, -36.0f }));
+        saveScreenshot (*editor, "velocity-drag");
+        input.release (at ({ 3.5, 62, 0.0f, -36.0f }));
+        EXPECT_FLOAT_EQ (velocityOf (0), 0.95f);
+        EXPECT_FLOAT_EQ (velocityOf (1), 0.95f);
+        EXPECT_FLOAT_EQ (velocityOf (2), 0.75f);
+        EXPECT_EQ (describeNotes (layer), describeNotes (three));
+        EXPECT_EQ (undoManager.getUndoDescription(), "Adjust Note Volumes");
+        editor->PerformUndoRedo (true);
+        EXPECT_FLOAT_EQ (velocityOf (0), 0.75f);
+        EXPECT_FLOAT_EQ (velocityOf (1), 0.75f);
+
+        // With Ctrl the velocity tool moves instead.
+        input.press (at ({ 3.5, 62 }), Mods (left | ctrl));
+        input.dragTo (at ({ 3.5, 63 }));
+        input.release (at ({ 3.5, 63 }));
+        EXPECT_EQ (describeNotes (layer), "1-2/60 3-4/63 5-6/64");
+        EXPECT_FLOAT_EQ (velocityOf (1), 0.75f);
+        EXPECT_EQ (undoManager.getUndoDescription(), "Move Note");
+        editor->PerformUndoRedo (true);
+        ASSERT_TRUE (editor->perform (juce::ApplicationCommandTarget::InvocationInfo (0x302208)));
+        ASSERT_FALSE (editor->isVelocityToolMode());
+
+        // The split tool splits the pressed note of a pitched layer in one step.
+        layer.SetToolId (1);
+        input.click (at ({ 3.5, 62 }), Mods (left));
+        EXPECT_EQ (layer.GetNoteEvents()->size(), 4u);
+        EXPECT_EQ (undoManager.getUndoDescription(), "Split Note");
+        editor->PerformUndoRedo (true);
+        EXPECT_EQ (describeNotes (layer), describeNotes (three));
     }
 
     TEST_F (NoteGestureXDisplay, ThirtyOneAndFortyNotesMoveAlikeAndUndoInOneStep)
