@@ -191,9 +191,11 @@ bool NoteEditor::perform (const juce::ApplicationCommandTarget::InvocationInfo& 
 void NoteEditor::PerformUndoRedo (bool undo)
 {
     // A drag still held puts its notes back first: the history runs from recorded states.
-    for (auto& layer : m_layers)
-        if (auto* noteLayer = dynamic_cast<NoteLayer*> (layer.get()))
-            noteLayer->abandonGesture();
+    // With nothing to undo or redo the gesture goes on.
+    if (undo ? m_undoManager.canUndo() : m_undoManager.canRedo())
+        for (auto& layer : m_layers)
+            if (auto* noteLayer = dynamic_cast<NoteLayer*> (layer.get()))
+                noteLayer->abandonGesture();
 
     m_undoManager.beginNewTransaction();
     for (auto& layer : m_layers)

@@ -281,6 +281,8 @@ public:
     /** The context menu of a right press: the tools, the note commands and the clipboard
         while edits are allowed, compact lanes on a drum layer, and "Restore previous Zoom". */
     juce::PopupMenu buildContextMenu();
+    /** The context menu's item that goes back to the editor's last zoom. */
+    static constexpr int restorePreviousZoomItem = 10;
 
     /** Adds the first visible note after `note` (in list order) to the selection. */
     void selectNextNote (const NoteEvent* note);

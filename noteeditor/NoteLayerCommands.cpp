@@ -542,4 +542,8 @@ void NoteLayer::popupItemChosen (int result, std::weak_ptr<ViewableLayer> held)
         layer->m_undoManager.beginNewTransaction();
         layer->deleteSelectionUndoable();
     }
+    else if (result == restorePreviousZoomItem)
+    {
+        layer->m_editor.RestoreLastZoomFromStack();
+    }
 }

@@ -3,17 +3,13 @@
 
 #include "noteeditor/NoteLayer.h"
 
+#include "editor/EditorCommandIds.h"
 #include "noteeditor/NoteEditor.h"
 
 namespace
 {
-constexpr int restorePreviousZoomItem = 10;
-
-// Standard command ids of the menu, and the note commands it shows.
-constexpr int deleteCommand = 0x1002, cutCommand = 0x1003, copyCommand = 0x1004, pasteCommand = 0x1005,
-              selectAllCommand = 0x1006, undoCommand = 0x1008, redoCommand = 0x1009;
-constexpr int quantizeStartsCommand = 0x302201, smartToolCommand = 0x302213, velocityToolCommand = 0x302208,
-              deleteToolCommand = 0x302215, addNoteCommand = 0x302212, compactDrumRowsCommand = 0x302226;
+namespace Cmd = EditorCommandIds;
+namespace Std = juce::StandardApplicationCommandIDs;
 } // namespace
 
 juce::PopupMenu NoteLayer::buildContextMenu()
@@ -57,26 +53,26 @@ juce::PopupMenu NoteLayer::buildContextMenu()
     if (m_isEditing)
     {
         juce::PopupMenu tools;
-        addCommand (tools, smartToolCommand);
-        addCommand (tools, velocityToolCommand);
-        addCommand (tools, deleteToolCommand);
+        addCommand (tools, Cmd::smartTool);
+        addCommand (tools, Cmd::velocityTool);
+        addCommand (tools, Cmd::deleteTool);
         menu.addSubMenu (juce::translate ("Tools"), tools);
         menu.addSeparator();
-        addCommand (menu, quantizeStartsCommand);
-        addCommand (menu, addNoteCommand);
+        addCommand (menu, Cmd::quantizeStarts);
+        addCommand (menu, Cmd::addNote);
         menu.addSeparator();
-        addCommand (menu, copyCommand);
-        addCommand (menu, pasteCommand);
-        addCommand (menu, cutCommand);
-        addOwn (menu, deleteCommand);
-        addOwn (menu, selectAllCommand);
+        addCommand (menu, Std::copy);
+        addCommand (menu, Std::paste);
+        addCommand (menu, Std::cut);
+        addOwn (menu, Std::del);
+        addOwn (menu, Std::selectAll);
         menu.addSeparator();
-        addCommand (menu, undoCommand);
-        addCommand (menu, redoCommand);
+        addCommand (menu, Std::undo);
+        addCommand (menu, Std::redo);
     }
     menu.addSeparator();
     if (m_isDrumLayer)
-        addCommand (menu, compactDrumRowsCommand);
+        addCommand (menu, Cmd::compactDrums);
     menu.addItem (restorePreviousZoomItem, juce::translate ("Restore previous Zoom"),
                   ! m_editor.getZoomStack().empty());
     return menu;

@@ -163,6 +163,10 @@ namespace
                 EXPECT_TRUE (it.getItem().isEnabled);
             }
         }
+        // Its answer goes back to that zoom.
+        NoteLayer::popupItemChosen (NoteLayer::restorePreviousZoomItem, editor->findLayer ("drums|c:midi"));
+        EXPECT_TRUE (editor->getZoomStack().empty());
+        EXPECT_EQ (models.viewModel.visibleRange, juce::Range<double> (0.0, 5.0));
         layer.m_isEditing = true;
         commandManager.setFirstCommandTarget (nullptr);
 

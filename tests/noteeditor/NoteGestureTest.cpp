@@ -5,6 +5,8 @@
 
 #include "tests/noteeditor/NoteGestureSupport.h"
 
+#include "editor/EditorCommandIds.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/Screenshot.h"
 
 namespace lyrax::test
@@ -137,18 +139,21 @@ namespace
         const std::vector<FixtureNote> three { { 1.0f, 2.0f, 60 }, { 3.0f, 4.0f, 62 }, { 5.0f, 6.0f, 64 } };
         auto& layer = edit (three, false);
         const auto velocityOf = [&layer] (size_t index) { return layer.GetNoteEvents()->events[index]->velocity; };
-        ASSERT_TRUE (editor->perform (juce::ApplicationCommandTarget::InvocationInfo (0x302208)));
+        const auto run = [this] (juce::CommandID id) { return editor->perform (juce::ApplicationCommandTarget::InvocationInfo (id)); };
+        ASSERT_TRUE (run (EditorCommandIds::velocityTool));
         ASSERT_TRUE (editor->isVelocityToolMode());
         PeerInput input (*editor);
 
-        // Up 36 px of the 180 that span the whole range: a fifth more, for both selected notes.
+        // Up 36 px of the 180 that span the whole range: a fifth more, for both selected
+        // notes (within the pixel the press position is rounded to).
         select (layer, { 0, 1 });
         input.press (at ({ 3.5, 62 }), Mods (left | shift));
         input.dragTo (at ({ 3.5, 62, 0.0f, -36.0f }));
         saveScreenshot (*editor, "velocity-drag");
         input.release (at ({ 3.5, 62, 0.0f, -36.0f }));
-        EXPECT_FLOAT_EQ (velocityOf (0), 0.95f);
-        EXPECT_FLOAT_EQ (velocityOf (1), 0.95f);
+        constexpr auto onePixel = 1.0f / 180.0f;
+        EXPECT_NEAR (velocityOf (0), 0.95f, onePixel);
+        EXPECT_NEAR (velocityOf (1), 0.95f, onePixel);
         EXPECT_FLOAT_EQ (velocityOf (2), 0.75f);
         EXPECT_EQ (describeNotes (layer), describeNotes (three));
         EXPECT_EQ (undoManager.getUndoDescription(), "Adjust Note Volumes");
@@ -156,19 +161,21 @@ namespace
         EXPECT_FLOAT_EQ (velocityOf (0), 0.75f);
         EXPECT_FLOAT_EQ (velocityOf (1), 0.75f);
 
-        // With Ctrl the velocity tool moves instead.
+        // With Ctrl the velocity tool moves instead, and only in pitch.
+        select (layer, { 1 });
         input.press (at ({ 3.5, 62 }), Mods (left | ctrl));
-        input.dragTo (at ({ 3.5, 63 }));
-        input.release (at ({ 3.5, 63 }));
+        input.dragTo (at ({ 3.8, 63 }));
+        input.release (at ({ 3.8, 63 }));
         EXPECT_EQ (describeNotes (layer), "1-2/60 3-4/63 5-6/64");
         EXPECT_FLOAT_EQ (velocityOf (1), 0.75f);
         EXPECT_EQ (undoManager.getUndoDescription(), "Move Note");
         editor->PerformUndoRedo (true);
-        ASSERT_TRUE (editor->perform (juce::ApplicationCommandTarget::InvocationInfo (0x302208)));
-        ASSERT_FALSE (editor->isVelocityToolMode());
 
-        // The split tool splits the pressed note of a pitched layer in one step.
-        layer.SetToolId (1);
+        // The smart tool ends the velocity mode; the split tool splits the pressed note of
+        // a pitched layer in one step.
+        ASSERT_TRUE (run (EditorCommandIds::smartTool));
+        ASSERT_FALSE (editor->isVelocityToolMode());
+        ASSERT_TRUE (run (EditorCommandIds::splitTool));
         input.click (at ({ 3.5, 62 }), Mods (left));
         EXPECT_EQ (layer.GetNoteEvents()->size(), 4u);
         EXPECT_EQ (undoManager.getUndoDescription(), "Split Note");
@@ -380,6 +387,9 @@ namespace
 
     TEST_F (NoteGestureXDisplay, APressPicksTheEditingLayerOnlyAmongTheShownLayers)
     {
+        // The editor was shown before it had layers: let its delayed rebuild pass, which
+        // would show the hidden layer again.
+        ASSERT_TRUE (pumpUntil ([this] { return ! editor->isLayerRebuildTimerRunning(); }));
         editor->EditTrack ("");
         store ("drums", "a", makeNoteResults ({ { 1.0f, 2.0f, 60 } }, false, 5.0, 0.0));
         store ("drums", "b", makeNoteResults ({ { 1.0f, 2.0f, 60 } }, false, 5.0, 5.0));
