@@ -118,8 +118,10 @@ void NoteLayer::makeToolsAndCursors()
     m_deleteTool = std::make_unique<DeleteNoteMouseTool>();
     m_currentTool = m_smartTool.get();
 
-    const auto pencil = juce::ImageCache::getFromMemory (LyraxBinaryData::pencil_cursor_png,
-                                                         LyraxBinaryData::pencil_cursor_pngSize);
+    // Decoded here rather than through juce::ImageCache, whose purge timer must not
+    // outlive the plug-in's message thread.
+    const auto pencil = juce::ImageFileFormat::loadFrom (LyraxBinaryData::pencil_cursor_png,
+                                                         (size_t) LyraxBinaryData::pencil_cursor_pngSize);
     m_pencilCursor = juce::MouseCursor (pencil, pencilHotSpotX, pencilHotSpotY);
     m_splitCursor = createMouseCursorFromSvg (splitCursorSvg, 16, 2);
     m_deleteCursor = createMouseCursorFromSvg (deleteCursorSvg, 2, 1);
