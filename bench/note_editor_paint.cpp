@@ -2,9 +2,11 @@
 // example groove tiled to 6,000 hits with its constant-Q spectrogram, at 1920 × 1000:
 // the whole clip in compact drum lanes and in 88 shaded rows, ten seconds in the lanes,
 // each split into its stages (background, images, notes) by painting with the layers
-// shown one after the other; the allocations of one paint; EditTrack of a track of 20
-// clips with spectrograms; and the memory EditTrack adds to the model's. Each time is
-// the median of several runs after one that warms the caches.
+// shown one after the other, once repainted as it is (the editor keeps the picture under
+// the notes) and once scrolled by a pixel before every paint (the picture drawn afresh);
+// the allocations of one paint; EditTrack of a track of 20 clips with spectrograms; and
+// the memory EditTrack adds to the model's. Each time is the median of several runs
+// after one that warms the caches.
 
 #include "analysis/AudioFileAnalysisCallbacks.h"
 #include "analysis/AudioFileInput.h"
@@ -162,15 +164,49 @@ void printRow (const std::string& name, double ms, double target)
               << std::setw (9) << ms << " ms   (target " << target << " ms)" << std::endl;
 }
 
-void printStages (const std::string& name, NoteEditor& editor, const juce::String& base, double target)
+struct Stages
 {
+    double background = 0.0;
+    double images = 0.0;
+    double whole = 0.0;
+};
+
+/** The paint time with no layer shown, then the spectrogram, then the notes as well;
+    `beforeEach` runs before every paint. */
+Stages measureStages (NoteEditor& editor, const juce::String& base, const std::function<void()>& beforeEach)
+{
+    const auto timed = [&] {
+        return medianMilliseconds (repeats,
+                                   [&] {
+                                       beforeEach();
+                                       paint (editor);
+                                   });
+    };
+    Stages stages;
     editor.HideLayer (base + ":midi");
     editor.HideLayer (base + ":spec");
-    const auto background = medianMilliseconds (repeats, [&] { paint (editor); });
+    stages.background = timed();
     editor.ShowLayer (base + ":spec");
-    const auto withImages = medianMilliseconds (repeats, [&] { paint (editor); });
+    stages.images = timed();
     editor.ShowLayer (base + ":midi");
-    const auto whole = medianMilliseconds (repeats, [&] { paint (editor); });
+    stages.whole = timed();
+    return stages;
+}
+
+void printStages (const std::string& what, const Stages& stages)
+{
+    std::cout << "    " << what << ": " << std::setprecision (2) << stages.whole << " ms: background "
+              << stages.background << " ms, images " << std::max (0.0, stages.images - stages.background) << " ms, notes "
+              << std::max (0.0, stages.whole - stages.images) << " ms" << std::endl;
+}
+
+/** A case twice: repainted as it is (the picture under the notes is kept), and scrolled by
+    one pixel before every paint, to one side and back, so that the picture is drawn afresh
+    each time as while the view scrolls. */
+void printCase (const std::string& name, NoteEditor& editor, ViewModel& viewModel, const juce::String& base,
+                double target)
+{
+    const auto kept = measureStages (editor, base, [] {});
 
     paint (editor);
     lyrax::bench::AllocationCounter::Counts counts;
@@ -180,10 +216,20 @@ void printStages (const std::string& name, NoteEditor& editor, const juce::Strin
         counts = lyrax::bench::AllocationCounter::counts();
     }
 
-    printRow (name, whole, target);
-    std::cout << "    background " << std::setprecision (2) << background << " ms, images "
-              << std::max (0.0, withImages - background) << " ms, notes " << std::max (0.0, whole - withImages)
-              << " ms; " << counts.allocations << " allocations per paint" << std::endl;
+    const auto visible = viewModel.visibleRange;
+    const auto pixel = visible.getLength() / width;
+    auto right = true;
+    const auto scrolled = measureStages (editor, base,
+                                         [&] {
+                                             viewModel.setVisibleRange (right ? visible + pixel : visible);
+                                             right = ! right;
+                                         });
+    viewModel.setVisibleRange (visible);
+
+    printRow (name, kept.whole, target);
+    printStages ("repainted", kept);
+    std::cout << "      " << counts.allocations << " allocations per paint" << std::endl;
+    printStages ("scrolled a pixel before each paint", scrolled);
 }
 } // namespace
 
@@ -198,8 +244,7 @@ int main()
         {
             juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
             const auto fill = medianMilliseconds (repeats,
-                                                  [&]
-                                                  {
+                                                  [&] {
                                                       juce::Graphics g (image);
                                                       g.setColour (juce::Colours::red.withAlpha (0.5f));
                                                       g.fillRect (0, 0, width, height);
@@ -270,15 +315,15 @@ int main()
         std::cout << "hits: " << results->notes->size() << ", spectrogram columns: "
                   << model.GetSpectrogramResultsForClip ("Drums", "tiled")->GetImage()->getWidth() << std::endl;
 
-        printStages ("Whole clip, compact lanes", editor, "Drums|tiled", 8.0);
+        printCase ("Whole clip, compact lanes", editor, viewModel, "Drums|tiled", 8.0);
 
         editor.SetCompactDrumRows (false);
         editor.SetVisibleArea ({ 0, 0, 100, 792 });
-        printStages ("Whole clip, 88 shaded rows", editor, "Drums|tiled", 8.0);
+        printCase ("Whole clip, 88 shaded rows", editor, viewModel, "Drums|tiled", 8.0);
 
         editor.SetCompactDrumRows (true);
         viewModel.setVisibleRange ({ 300.0, 310.0 });
-        printStages ("10 s visible, compact lanes", editor, "Drums|tiled", 8.0);
+        printCase ("10 s visible, compact lanes", editor, viewModel, "Drums|tiled", 8.0);
 
         // Leaving an empty track costs nothing: the figure is the switch to the 20 clips.
         const auto clipsOnly = medianMilliseconds (repeats,

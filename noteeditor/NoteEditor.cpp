@@ -117,6 +117,10 @@ void NoteEditor::sendHasResultsNotificaiton (bool hasLayers, bool hasShownLayers
 //==============================================================================
 void NoteEditor::visibilityChanged()
 {
+    // A hidden editor keeps no pictures.
+    if (! isVisible())
+        m_canvas.release();
+
     if (! isVisible() || ! m_layers.empty())
         return;
 

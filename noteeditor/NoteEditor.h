@@ -9,6 +9,7 @@
 #include "model/PlayHeadState.h"
 #include "model/ViewModel.h"
 #include "model/timeline/SongDataModel.h"
+#include "noteeditor/NoteEditorCanvas.h"
 #include "noteeditor/NoteEditorHeaderHost.h"
 #include "ui/ProgressMonitorSite.h"
 
@@ -347,10 +348,16 @@ private:
     void paintZoomBand (juce::Graphics& g);
     void paintSelectionBand (juce::Graphics& g, NoteLayer& layer);
 
+    /** Fills `key` with what the background and the images would show at this pixel scale. */
+    void describeBackdrop (NoteEditorCanvas::Key& key, float scale);
+    void describeImages (std::vector<NoteEditorCanvas::ImageDraw>& draws);
     void paintBackground (juce::Graphics& g);
-    void paintImages (juce::Graphics& g);
-    void paintLayersNotes (juce::Graphics& g);
-    void paintNotesOf (juce::Graphics& g, NoteLayer& layer, bool dimmed);
+    void paintImages (juce::Graphics& g, const std::vector<NoteEditorCanvas::ImageDraw>& draws);
+    /** Paints the background and images from the kept picture, and the notes over it. */
+    void paintKeptPictures (juce::Graphics& g, float scale);
+    /** Draws the clip boundaries and the notes; drum markers go onto `canvas` when given. */
+    void paintLayersNotes (juce::Graphics& g, NoteEditorCanvas* canvas);
+    void paintNotesOf (juce::Graphics& g, NoteLayer& layer, bool dimmed, NoteEditorCanvas* canvas);
 
     PlayHeadState& m_playHeadState;
     PitchModel& m_pitchModel;
@@ -406,6 +413,7 @@ private:
     int m_midiExportRange = 0;
     int m_midiExportItems = 0x200;
     lyrax::OrderedListenerList<Listener> m_listeners;
+    NoteEditorCanvas m_canvas;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoteEditor)
 };

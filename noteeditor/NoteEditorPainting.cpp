@@ -1,5 +1,6 @@
 // The note editor's painting: the row or lane background, the hovered lane, the image
-// layers, the clip boundaries and the notes of the shown note layers.
+// layers, the clip boundaries and the notes of the shown note layers. The first three
+// make the picture under the notes that NoteEditorCanvas keeps between paints.
 
 #include "noteeditor/NoteEditor.h"
 
@@ -44,11 +45,54 @@ NoteEventList::Events::const_iterator firstStartingAtOrAfter (const NoteEventLis
 
 void NoteEditor::paint (juce::Graphics& g)
 {
-    paintBackground (g);
-    paintImages (g);
-    paintLayersNotes (g);
+    // The background and images are drawn into a kept picture only when what they show
+    // changed, then copied; the notes go over a copy of it (at scale 1) or straight over
+    // it on the screen. The pixels are the ones drawing everything in place gives.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    describeBackdrop (m_canvas.nextKey(), scale);
+    const auto& images = m_canvas.nextKey().images;
+
+    if (! m_canvas.canKeepPictures (scale))
+    {
+        paintBackground (g);
+        paintImages (g, images);
+        paintLayersNotes (g, nullptr);
+    }
+    else
+    {
+        paintKeptPictures (g, scale);
+    }
+
     if (m_rubberBandActive)
         paintZoomBand (g);
+}
+
+void NoteEditor::paintKeptPictures (juce::Graphics& g, float scale)
+{
+    if (! m_canvas.isBackdropCurrent())
+    {
+        juce::Graphics backdrop (m_canvas.renewBackdrop());
+        backdrop.addTransform (juce::AffineTransform::scale (scale));
+        paintBackground (backdrop);
+        paintImages (backdrop, m_canvas.getBackdropKey().images);
+    }
+
+    g.setOpacity (1.0f);
+    if (scale != 1.0f)
+    {
+        g.drawImageTransformed (m_canvas.getBackdrop(), juce::AffineTransform::scale (1.0f / scale));
+        paintLayersNotes (g, nullptr);
+        return;
+    }
+
+    const auto area = g.getClipBounds();
+    {
+        juce::Graphics notes (m_canvas.startCanvas (area));
+        notes.reduceClipRegion (area);
+        paintLayersNotes (notes, &m_canvas);
+        m_canvas.finishCanvas();
+    }
+    g.drawImageAt (m_canvas.getCanvas(), 0, 0);
 }
 
 void NoteEditor::paintBackground (juce::Graphics& g)
@@ -99,8 +143,25 @@ void NoteEditor::paintBackground (juce::Graphics& g)
     }
 }
 
-void NoteEditor::paintImages (juce::Graphics& g)
+void NoteEditor::describeBackdrop (NoteEditorCanvas::Key& key, float scale)
 {
+    key.width = getWidth();
+    key.height = getHeight();
+    key.scale = scale;
+    key.visibleTime = m_viewModel.visibleRange;
+    key.visibleArea = m_visibleArea;
+    key.noteArea = m_noteArea;
+    key.compact = IsCompactDrumRows();
+    key.keyShading = m_showKeyShading;
+    key.hoveredRow = IsDrumEditingContext() ? m_hoveredDrumRow : -1;
+    key.hoverColour = key.hoveredRow >= 0 ? findColour (LyraxColourIds::accentColourId).getARGB() : 0;
+    key.rowNotes.assign (m_binMidiNotes.begin(), m_binMidiNotes.end());
+    describeImages (key.images);
+}
+
+void NoteEditor::describeImages (std::vector<NoteEditorCanvas::ImageDraw>& draws)
+{
+    draws.clear();
     const auto& visible = m_viewModel.visibleRange;
     for (const auto& layer : m_shownLayers)
     {
@@ -110,48 +171,66 @@ void NoteEditor::paintImages (juce::Graphics& g)
         if (! (layer->GetEndTime() > visible.getStart() && layer->GetStartTime() < visible.getEnd()))
             continue;
 
-        const auto picture = image->GetImage();
+        auto picture = image->GetImage();
         if (picture == nullptr || ! picture->isValid())
             continue;
 
-        const auto width = picture->getWidth();
-        const auto first = std::max (0, image->ConvertTimeInSecsToBin (layer->GetSubsectionStartTime()));
-        const auto last = std::min (width - 1, image->ConvertTimeInSecsToBin (layer->GetSubsectionEndTime()));
-        if (last < first)
+        NoteEditorCanvas::ImageDraw draw;
+        draw.first = std::max (0, image->ConvertTimeInSecsToBin (layer->GetSubsectionStartTime()));
+        draw.last = std::min (picture->getWidth() - 1, image->ConvertTimeInSecsToBin (layer->GetSubsectionEndTime()));
+        if (draw.last < draw.first)
             continue;
-        const auto isActivation = dynamic_cast<SpectrogramBlock2d*> (layer.get()) != nullptr;
-        const auto offset = isActivation ? static_cast<float> (image->GetBinDurationSecs()) - activationImageLatency : 0.0f;
+        draw.activation = dynamic_cast<SpectrogramBlock2d*> (layer.get()) != nullptr;
+        const auto offset = draw.activation ? static_cast<float> (image->GetBinDurationSecs()) - activationImageLatency : 0.0f;
         const auto binsPerNote = image->GetBinsPerNote();
         if (binsPerNote <= 0)
             continue;
 
-        const auto x0 = timeToX (layer->GetStartTime() + offset);
-        const auto x1 = timeToX (layer->GetEndTime());
-        const auto y0 = unitToY (0.0);
-        const auto y1 = unitToY (static_cast<double> (picture->getHeight() * 9 / binsPerNote));
-        const auto clip = g.getClipBounds();
-        if (x1 <= x0 || y1 <= y0 || clip.isEmpty())
+        draw.x0 = timeToX (layer->GetStartTime() + offset);
+        draw.x1 = timeToX (layer->GetEndTime());
+        draw.y0 = unitToY (0.0);
+        draw.y1 = unitToY (static_cast<double> (picture->getHeight() * 9 / binsPerNote));
+        if (draw.x1 <= draw.x0 || draw.y1 <= draw.y0)
+            continue;
+        draw.image = picture;
+        draws.push_back (std::move (draw));
+    }
+}
+
+void NoteEditor::paintImages (juce::Graphics& g, const std::vector<NoteEditorCanvas::ImageDraw>& draws)
+{
+    const auto clip = g.getClipBounds();
+    if (clip.isEmpty())
+        return;
+
+    for (const auto& draw : draws)
+    {
+        // The layer owns the image; a layer gone since the key was made shows nothing.
+        const auto picture = draw.image.lock();
+        if (picture == nullptr)
             continue;
 
         // The clip's columns, x0 to x1; of them only those under the clip region, with a
         // column to spare on each side for the interpolation, are handed to the
         // renderer as a sub-image that shares the pixels.
-        const auto columnWidth = (x1 - x0) / static_cast<float> (last - first + 1);
-        const auto from = juce::jlimit (first, last, first + static_cast<int> (std::floor ((clip.getX() - x0) / columnWidth)) - 1);
-        const auto to = juce::jlimit (first, last, first + static_cast<int> (std::ceil ((clip.getRight() - x0) / columnWidth)) + 1);
-        const auto columns = from == 0 && to == width - 1
+        const auto first = draw.first;
+        const auto last = draw.last;
+        const auto columnWidth = (draw.x1 - draw.x0) / static_cast<float> (last - first + 1);
+        const auto from = juce::jlimit (first, last, first + static_cast<int> (std::floor ((clip.getX() - draw.x0) / columnWidth)) - 1);
+        const auto to = juce::jlimit (first, last, first + static_cast<int> (std::ceil ((clip.getRight() - draw.x0) / columnWidth)) + 1);
+        const auto columns = from == 0 && to == picture->getWidth() - 1
                                  ? *picture
                                  : picture->getClippedImage ({ from, 0, to - from + 1, picture->getHeight() });
 
-        g.setImageResamplingQuality (isActivation ? juce::Graphics::lowResamplingQuality
-                                                  : juce::Graphics::mediumResamplingQuality);
-        const auto transform = juce::AffineTransform::scale (columnWidth, (y1 - y0) / static_cast<float> (columns.getHeight()))
-                                   .translated (x0 + columnWidth * static_cast<float> (from - first), y0);
+        g.setImageResamplingQuality (draw.activation ? juce::Graphics::lowResamplingQuality
+                                                     : juce::Graphics::mediumResamplingQuality);
+        const auto transform = juce::AffineTransform::scale (columnWidth, (draw.y1 - draw.y0) / static_cast<float> (columns.getHeight()))
+                                   .translated (draw.x0 + columnWidth * static_cast<float> (from - first), draw.y0);
         g.drawImageTransformed (columns, transform);
     }
 }
 
-void NoteEditor::paintLayersNotes (juce::Graphics& g)
+void NoteEditor::paintLayersNotes (juce::Graphics& g, NoteEditorCanvas* canvas)
 {
     juce::StringArray clipsWithBoundaries;
     const auto height = static_cast<float> (getHeight());
@@ -173,11 +252,11 @@ void NoteEditor::paintLayersNotes (juce::Graphics& g)
         }
 
         if (auto* noteLayer = dynamic_cast<NoteLayer*> (layer.get()))
-            paintNotesOf (g, *noteLayer, noteLayer != m_editingLayer);
+            paintNotesOf (g, *noteLayer, noteLayer != m_editingLayer, canvas);
     }
 }
 
-void NoteEditor::paintNotesOf (juce::Graphics& g, NoteLayer& layer, bool dimmed)
+void NoteEditor::paintNotesOf (juce::Graphics& g, NoteLayer& layer, bool dimmed, NoteEditorCanvas* canvas)
 {
     // The selection is drawn by following its notes: none may have gone elsewhere.
     layer.dropVanishedNotes();
@@ -208,7 +287,7 @@ void NoteEditor::paintNotesOf (juce::Graphics& g, NoteLayer& layer, bool dimmed)
             {
                 if ((*it)->startSecs > b - o + w)
                     break;
-                layer.drawNoteEvent (g, **it, layout, 0, stroke, false, dimmed);
+                layer.drawNoteEvent (g, **it, layout, 0, stroke, false, dimmed, canvas);
             }
         }
         else
@@ -219,13 +298,13 @@ void NoteEditor::paintNotesOf (juce::Graphics& g, NoteLayer& layer, bool dimmed)
                     break;
                 if ((*it)->endSecs + o < a)
                     continue;
-                layer.drawNoteEvent (g, **it, layout, 0, stroke, false, dimmed);
+                layer.drawNoteEvent (g, **it, layout, 0, stroke, false, dimmed, canvas);
             }
         }
 
         if (layer.m_isEditing)
             for (auto* note : layer.GetSelection().get())
-                layer.drawNoteEvent (g, *note, layout, 0, stroke, true, dimmed);
+                layer.drawNoteEvent (g, *note, layout, 0, stroke, true, dimmed, canvas);
 
         if (layer.m_isEditing && layer.m_bandActive)
             paintSelectionBand (g, layer);

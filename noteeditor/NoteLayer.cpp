@@ -474,7 +474,7 @@ void NoteLayer::updateMarkerPathCache (float hitSize)
 }
 
 void NoteLayer::drawNoteEvent (juce::Graphics& g, const NoteEvent& note, const RowLayout& layout, int noteOffset,
-                               const juce::PathStrokeType& stroke, bool selected, bool inactive)
+                               const juce::PathStrokeType& stroke, bool selected, bool inactive, NoteEditorCanvas* canvas)
 {
     if (! isFiniteNote (note))
         return;
@@ -513,7 +513,7 @@ void NoteLayer::drawNoteEvent (juce::Graphics& g, const NoteEvent& note, const R
     if (m_isDrumLayer)
     {
         drawDrumMarker (g, note, x0, y0 + (y1 - y0) * 0.5f, layout.markerHalfSize, filled, selected, editing, fill,
-                        outline);
+                        outline, canvas);
         return;
     }
 
@@ -556,7 +556,8 @@ const juce::Image& NoteLayer::markerSprite (float s, juce::Colour colour, bool f
 }
 
 void NoteLayer::drawDrumMarker (juce::Graphics& g, const NoteEvent&, float x0, float yc, float s, bool filled,
-                                bool selected, bool editing, juce::Colour fill, juce::Colour outline)
+                                bool selected, bool editing, juce::Colour fill, juce::Colour outline,
+                                NoteEditorCanvas* canvas)
 {
     const auto at = juce::AffineTransform::translation (x0, yc);
     const auto useSprite = s > 0.0f && s <= largestSpriteMarker
@@ -566,8 +567,17 @@ void NoteLayer::drawDrumMarker (juce::Graphics& g, const NoteEvent&, float x0, f
     if (useSprite)
     {
         const auto& sprite = markerSprite (s, filled ? fill : outline, filled);
-        g.setOpacity (1.0f);
-        g.drawImageAt (sprite, juce::roundToInt (x0) - 1, juce::roundToInt (yc - std::ceil (s)) - 1);
+        const auto x = juce::roundToInt (x0) - 1;
+        const auto y = juce::roundToInt (yc - std::ceil (s)) - 1;
+        if (canvas != nullptr)
+        {
+            canvas->blendMarker (sprite, x, y);
+        }
+        else
+        {
+            g.setOpacity (1.0f);
+            g.drawImageAt (sprite, x, y);
+        }
     }
     else if (filled)
     {

@@ -16,6 +16,7 @@
 
 class IMouseTool;
 class NoteEditor;
+class NoteEditorCanvas;
 class PitchModel;
 class SongDataModel;
 
@@ -219,9 +220,12 @@ public:
     NoteEvent* hitDetectPoint (juce::Point<float> position) const;
 
     /** Draws one note of this layer. @param noteOffset  added to the note number to
-        choose the row; @param inactive  the layer is not the editor's editing layer. */
+        choose the row; @param inactive  the layer is not the editor's editing layer;
+        @param canvas  when given, `g` draws onto it and drum markers made of small
+        images are blended onto it directly. */
     void drawNoteEvent (juce::Graphics& g, const NoteEvent& note, const RowLayout& layout, int noteOffset,
-                        const juce::PathStrokeType& stroke, bool selected, bool inactive);
+                        const juce::PathStrokeType& stroke, bool selected, bool inactive,
+                        NoteEditorCanvas* canvas = nullptr);
 
     /** Reads the look and feel's velocity colours again; the editor calls it before it
         draws the layer's notes. */
@@ -400,7 +404,7 @@ private:
 
     void notifySelectionChanged();
     void drawDrumMarker (juce::Graphics& g, const NoteEvent& note, float x0, float yc, float s, bool filled,
-                         bool selected, bool editing, juce::Colour fill, juce::Colour outline);
+                         bool selected, bool editing, juce::Colour fill, juce::Colour outline, NoteEditorCanvas* canvas);
     void drawPitchedNote (juce::Graphics& g, const NoteEvent& note, juce::Rectangle<float> box, double rowTop,
                           const juce::PathStrokeType& stroke, bool filled, bool selected, bool editing,
                           bool velocityMode, juce::Colour fill, juce::Colour outline);

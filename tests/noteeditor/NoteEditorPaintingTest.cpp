@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace lyrax::test
 {
@@ -276,6 +278,108 @@ namespace
         image = paintEditor();
         EXPECT_EQ (pixel (image, 120, 160), juce::Colours::darkgrey);
         EXPECT_EQ (pixel (image, 120, 152), velocityColour (0.75f));
+    }
+    /** A spectrogram of one second of a tone, placed over the whole song. */
+    std::shared_ptr<SpectrogramGaborator> toneSpectrogram (const juce::String& name, double hz, juce::Colour colour)
+    {
+        constexpr double rate = 48000.0;
+        std::vector<float> tone (static_cast<size_t> (rate));
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+        auto spectrogram = std::make_shared<SpectrogramGaborator> (name, colour);
+        spectrogram->ProcessAudio (tone.data(), static_cast<int> (tone.size()), rate, 108, 512, 440.0, 0.0f, colour);
+        spectrogram->SetStartEndTime (0.0, 10.0);
+        spectrogram->SetSubsectionStartEndTime (0.0, 10.0);
+        return spectrogram;
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    }
+
+    // The editor keeps the picture under the notes (background, hovered lane, images)
+    // between paints. After each change the picture must show what an editor that keeps
+    // nothing shows: hiding the editor lets go of its pictures, so the paint after showing
+    // it again is drawn afresh.
+    TEST_F (NoteEditorPaintingTest, TheKeptPictureUnderTheNotesFollowsEveryChangeItShows)
+    {
+        pitchModel.setGroupPropertyBool (0, IDs::ShowSpectrogram, true);
+        store ("drums", "c", makeNoteResults ({ { 1.0f, 1.01f, 36 }, { 3.0f, 3.01f, 38 }, { 6.0f, 6.01f, 42 } }, true));
+        pitchModel.SetSpectrogramResultsForClip ("drums|c", toneSpectrogram ("drums|c:spec", 440.0, juce::Colours::orange));
+        editor->EditTrack ("drums");
+        ASSERT_NE (editor->findLayer ("drums|c:spec"), nullptr);
+        editor->SetHoveredDrumRow (100);
+
+        struct Change
+        {
+            const char* what;
+            std::function<void()> make;
+        };
+        const Change changes[] = {
+            { "results arrive",
+              [this] {
+                  pitchModel.SetSpectrogramResultsForClip ("drums|c",
+                                                           toneSpectrogram ("drums|c:spec", 1760.0, juce::Colours::orange));
+              } },
+            { "the theme's accent colour under the hovered lane",
+              [this] { editor->setColour (LyraxColourIds::accentColourId, juce::Colours::red); } },
+            { "the hovered lane", [this] { editor->SetHoveredDrumRow (300); } },
+            { "zoomed in", [this] { models.viewModel.setVisibleRange ({ 2.0, 6.0 }); } },
+            { "scrolled", [this] { models.viewModel.setVisibleRange ({ 2.5, 6.5 }); } },
+            { "pitch rows", [this] { editor->SetCompactDrumRows (false); } },
+            { "rows zoomed", [this] { editor->SetVisibleArea ({ 0, 300, 100, 200 }); } },
+            { "key shading off",
+              [this] {
+                  pitchModel.getListeners().call ([] (PitchModel::Listener& l) { l.onOtherParamChanged (static_cast<PitchModel::OtherParamId> (2), 0.0f, {}); });
+              } },
+            { "resized", [this] { editor->setBounds (0, 0, 600, 300); } },
+            { "the spectrogram hidden", [this] { editor->HideLayer ("drums|c:spec"); } },
+        };
+
+        for (const auto& change : changes)
+        {
+            const auto before = paintEditor();
+            change.make();
+            const auto kept = paintEditor();
+            editor->setVisible (false);
+            editor->setVisible (true);
+            const auto fresh = paintEditor();
+            EXPECT_FALSE (samePixels (before, fresh)) << change.what << " shows no change";
+            EXPECT_TRUE (samePixels (kept, fresh)) << change.what;
+        }
+    }
+
+    // At pixel scale 2 the kept picture is drawn at twice the size and placed under the
+    // notes pixel for pixel.
+    TEST_F (NoteEditorPaintingTest, AtPixelScaleTwoTheLanesAndHitsLieWhereTheyDoAtScaleOne)
+    {
+        store ("drums", "c", makeNoteResults ({ { 2.0f, 2.01f, 36 } }, true));
+        editor->EditTrack ("drums");
+        const auto one = paintEditor();
+        const auto two = editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f);
+        ASSERT_EQ (two.getWidth(), 2 * width);
+
+        const auto laneHeight = 400.0f / 9.0f;
+        for (int lane = 0; lane < 9; ++lane)
+        {
+            const auto y = static_cast<int> ((lane + 0.5f) * laneHeight);
+            EXPECT_EQ (pixel (two, 2 * 600, 2 * y), pixel (one, 600, y)) << lane;
+        }
+
+        // The hit's marker: find its filled middle at scale 1 and look there at scale 2.
+        const auto x = juce::roundToInt (editor->timeToX (2.0)) + 4;
+        const auto lane = LyraxMidiRows::laneOfNote (36);
+        ASSERT_GE (lane, 0);
+        const auto y = static_cast<int> ((lane + 0.5f) * laneHeight);
+        ASSERT_NE (pixel (one, x, y), lane % 2 == 0 ? whiteKeys : blackKeys);
+        EXPECT_EQ (pixel (two, 2 * x, 2 * y), pixel (one, x, y));
     }
 } // namespace
 } // namespace lyrax::test

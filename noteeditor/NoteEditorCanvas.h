@@ -1,0 +1,126 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+/** The pictures the note editor paints with, owned by the editor and used on the message
+    thread only.
+
+    The backdrop is everything under the notes (the row or lane background, the hovered
+    lane and the spectrogram and activation images) drawn once at the component's size
+    and kept between paints for as long as its `Key` stays the same. Scaling a long
+    spectrogram onto the screen costs ten full-size fills; a repaint for a selection, an
+    edit or a hover over the notes then costs one copy instead.
+
+    At a pixel scale of 1 the notes are drawn onto a canvas that starts each paint as a
+    copy of the backdrop and goes to the screen in one piece; drum markers go onto it by
+    blending their small images directly, the arithmetic the software renderer uses for
+    an image placed at whole pixels, without its clip-region work for each marker. */
+class NoteEditorCanvas
+{
+public:
+    /** One image layer as the backdrop draws it: the image's columns `first` to `last`
+        scaled into x0 .. x1, y0 .. y1 (component pixels). The image is only watched: the
+        layer owns it, and an image is never redrawn once handed out. */
+    struct ImageDraw
+    {
+        std::weak_ptr<juce::Image> image;
+        int first = 0;
+        int last = 0;
+        float x0 = 0.0f;
+        float x1 = 0.0f;
+        float y0 = 0.0f;
+        float y1 = 0.0f;
+        bool activation = false;
+
+        bool operator== (const ImageDraw& other) const;
+    };
+
+    /** Everything the backdrop shows, but for the images' pixels. */
+    struct Key
+    {
+        int width = 0;
+        int height = 0;
+        float scale = 0.0f;
+        juce::Range<double> visibleTime;
+        juce::Rectangle<double> visibleArea;
+        juce::Rectangle<int> noteArea;
+        bool compact = false;
+        bool keyShading = false;
+        int hoveredRow = -1;
+        juce::uint32 hoverColour = 0;
+        std::vector<int> rowNotes;
+        std::vector<ImageDraw> images;
+
+        bool operator== (const Key& other) const;
+    };
+
+    /** The key to fill for this paint; its lists keep their room from paint to paint. */
+    Key& nextKey() noexcept { return m_next; }
+
+    /** Whether pictures can be kept for a paint at this pixel scale and the next key's
+        size: whole scales only (so that the picture's pixels are the screen's), and no
+        empty or unreasonably large picture. */
+    bool canKeepPictures (float scale) const noexcept;
+
+    /** Whether the kept backdrop shows what the next key describes. */
+    bool isBackdropCurrent() const;
+
+    /** Makes the backdrop the size of the next key (kept when it already is), remembers
+        the key as the backdrop's and hands it out to be drawn on whole: nothing of the
+        previous picture survives the background's fills. */
+    juce::Image& renewBackdrop();
+
+    const juce::Image& getBackdrop() const noexcept { return m_backdrop; }
+    /** The key the kept backdrop was drawn for. */
+    const Key& getBackdropKey() const noexcept { return m_kept; }
+
+    /** Copies the backdrop under `area` (component pixels, scale 1) onto the canvas and
+        hands the canvas out, for the notes to be drawn on inside `area`. */
+    juce::Image& startCanvas (juce::Rectangle<int> area);
+
+    /** Blends a marker image onto the canvas with its top left at (x, y), inside the area
+        given to `startCanvas`, exactly as the renderer blends an image drawn at whole
+        pixels with full opacity. Only between `startCanvas` and `finishCanvas`. */
+    void blendMarker (const juce::Image& marker, int x, int y);
+
+    /** Ends the notes' drawing on the canvas; the canvas is then ready to be drawn. */
+    void finishCanvas();
+
+    const juce::Image& getCanvas() const noexcept { return m_canvas; }
+
+    /** Lets go of both pictures (the editor is hidden); the next paint draws afresh. */
+    void release();
+
+private:
+    /** The pixels of a marker image that hold something, as runs of opaque and of
+        translucent pixels per row, so that transparent pixels cost nothing and opaque
+        ones are copied. The image is held so that its pixels stay the ones measured. */
+    struct MarkerRuns
+    {
+        struct Run
+        {
+            int start = 0;
+            int end = 0;
+            bool opaque = false;
+        };
+
+        juce::Image marker;
+        std::vector<Run> runs;
+        std::vector<size_t> rowStarts; ///< the first run of each row, and one past the last run
+    };
+
+    const MarkerRuns& runsOf (const juce::Image& marker);
+
+    Key m_next;
+    Key m_kept;
+    bool m_backdropValid = false;
+    juce::Image m_backdrop;
+    juce::Image m_canvas;
+    std::unique_ptr<juce::Image::BitmapData> m_canvasPixels;
+    juce::Rectangle<int> m_canvasArea;
+    std::unordered_map<const juce::ImagePixelData*, MarkerRuns> m_markerRuns;
+};
