@@ -33,7 +33,9 @@ namespace
     }
 
     /** Eight independent partial sums, so that the compiler vectorises the loop without
-    reordering a single sum; the length is a multiple of 8. */
+    reordering a single sum; the length is a multiple of 8. Each partial sum takes the same
+    multiplications and additions whatever the vector width, so every build gives the same
+    output to the bit. */
     inline float dotProduct (const float* row, const float* samples, int length) noexcept
     {
         float partial[8] = {};
@@ -134,6 +136,12 @@ void SincResampler::reset() noexcept
     }
 }
 
+// Where the processor has them, the tap loop runs on 256-bit vectors (one register holds the
+// eight partial sums); elsewhere on the 128-bit baseline. Multiply-adds are not fused, so both
+// round alike.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
 void SincResampler::process (int channelIndex, const float* input, std::uint32_t& inputLength, float* output,
                              std::uint32_t& outputLength) noexcept
 {
