@@ -4,7 +4,8 @@
 // block's duration and what the audio thread allocates, frees and locks; once with the
 // audio at 44.1 kHz (resampled) and once at 48 kHz. Offline: three minutes of the same
 // tracks in 1024-frame blocks, once the audio is resident, as a multiple of real time.
-// Run it on one core (taskset) for the one-core figures.
+// Run it on one core (taskset) for the one-core figures; "bench_ara_playback offline" runs
+// only the offline case.
 
 #include "ara/LyraxAraFactory.h"
 #include "ara/LyraxDocumentController.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -261,12 +263,15 @@ void offline (double sourceRate)
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce; // the document lives on a message thread
 
-    realTime ("Real time, 44.1 kHz audio resampled to 48 kHz", 44100.0);
-    realTime ("Real time, 48 kHz audio at 48 kHz", 48000.0);
+    if (! (argc > 1 && std::strcmp (argv[1], "offline") == 0))
+    {
+        realTime ("Real time, 44.1 kHz audio resampled to 48 kHz", 44100.0);
+        realTime ("Real time, 48 kHz audio at 48 kHz", 48000.0);
+    }
     offline (44100.0);
     return 0;
 }
