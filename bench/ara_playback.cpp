@@ -3,7 +3,8 @@
 // 48 kHz, paced as an audio device would, with the cost of processBlock as a share of the
 // block's duration and what the audio thread allocates, frees and locks; once with the
 // audio at 44.1 kHz (resampled) and once at 48 kHz. Offline: three minutes of the same
-// tracks in 1024-frame blocks, once the audio is resident, as a multiple of real time.
+// tracks in 1024-frame blocks, once the audio is resident, as a multiple of real time, with
+// a checksum of the rendered samples.
 // Run it on one core (taskset) for the one-core figures; "bench_ara_playback offline" runs
 // only the offline case.
 
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -70,6 +72,23 @@ std::shared_ptr<NoteEventList> groove()
             add (time, 38, 0.9f);
     }
     return list;
+}
+
+/** FNV-1a over the bits of every sample: a change that should leave the output as it was
+    must leave this as it was. */
+std::uint64_t hashSamples (std::uint64_t hash, const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* data = buffer.getReadPointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, data + i, sizeof (bits));
+            hash = (hash ^ bits) * 1099511628211u;
+        }
+    }
+    return hash;
 }
 
 juce::AudioBuffer<float> hostAudio (double rate)
@@ -242,6 +261,7 @@ void offline (double sourceRate)
 
     bool allOk = true;
     double millis = 0.0;
+    std::uint64_t checksum = 14695981039346656037u;
     std::thread render ([&] {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::AudioPlayHead::PositionInfo position;
@@ -251,6 +271,7 @@ void offline (double sourceRate)
         {
             position.setTimeInSamples (done);
             allOk = session.renderer->processBlock (buffer, juce::AudioProcessor::Realtime::no, position) && allOk;
+            checksum = hashSamples (checksum, buffer);
         }
         millis = millisSince (start);
     });
@@ -260,6 +281,7 @@ void offline (double sourceRate)
                  "rendered: %s\n",
                  sourceRate / 1000.0, blockSize, clipSeconds, numTracks, millis / 1000.0, clipSeconds * 1000.0 / millis,
                  allOk ? "yes" : "no");
+    std::printf ("  checksum of the rendered samples: %016llx\n", static_cast<unsigned long long> (checksum));
 }
 } // namespace
 
