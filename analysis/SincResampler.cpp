@@ -101,11 +101,8 @@ double SincResampler::kernel (double offset) const noexcept
     return cutoff * sinc * window;
 }
 
-const float* SincResampler::rowFor (std::uint32_t phase, float* scratch) const noexcept
+const float* SincResampler::interpolateRow (std::uint32_t phase, float* scratch) const noexcept
 {
-    if (! rows.empty())
-        return rows.data() + static_cast<size_t> (phase) * static_cast<size_t> (length);
-
     // Tap j sits at offset (j − L/2 + 1) − phase/den, i.e. (j + 1) + (−phase/den) from −L/2.
     const auto shift = (1.0 - static_cast<double> (phase) / den) * fineSteps;
     const auto base = static_cast<int> (std::floor (shift));
@@ -164,7 +161,11 @@ void SincResampler::process (int channelIndex, const float* input, std::uint32_t
 
         while (position < chunk && produced < room)
         {
-            output[producedTotal + produced++] = dotProduct (rowFor (phase, scratch), work + position, length);
+            const auto* row = rowFor (phase, scratch);
+            // Upsampling always has the 64-tap filter: with the length known, the tap loop
+            // unrolls completely.
+            output[producedTotal + produced++] = length == upsamplingLength ? dotProduct (row, work + position, upsamplingLength)
+                                                                             : dotProduct (row, work + position, length);
             position += integerAdvance;
             phase += fractionAdvance;
             if (phase >= den)

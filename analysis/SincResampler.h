@@ -85,7 +85,13 @@ private:
         std::uint32_t phase = 0;
     };
 
-    const float* rowFor (std::uint32_t phase, float* scratch) const noexcept;
+    /** The filter row of a phase: precomputed, or interpolated into scratch. */
+    const float* rowFor (std::uint32_t phase, float* scratch) const noexcept
+    {
+        return rows.empty() ? interpolateRow (phase, scratch) : rows.data() + static_cast<std::size_t> (phase) * static_cast<std::size_t> (length);
+    }
+
+    const float* interpolateRow (std::uint32_t phase, float* scratch) const noexcept;
     double kernel (double offset) const noexcept;
 
     std::uint32_t num = 1, den = 1;
