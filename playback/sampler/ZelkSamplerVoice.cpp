@@ -90,6 +90,12 @@ void ZelkSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
     auto* outRight = outputBuffer.getNumChannels() > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
     const auto length = static_cast<double> (sound->getLength());
 
+    // The read position and its step live in registers through the loops (the output
+    // stores could otherwise alias the step); the position is written back at the end.
+    auto position = sourcePosition;
+    const auto step = static_cast<double> (pitchRatio);
+    bool ended = false;
+
     // A sustaining note (every drum hit, and piano notes until released) has a constant
     // level: the loop runs without stepping the envelope.
     if (envelope.isSteady() && outRight != nullptr)
@@ -100,66 +106,72 @@ void ZelkSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
         {
             for (int i = 0; i < numSamples; ++i)
             {
-                const auto index = static_cast<int> (sourcePosition);
-                const auto alpha = static_cast<float> (sourcePosition - index);
+                const auto index = static_cast<int> (position);
+                const auto alpha = static_cast<float> (position - index);
                 const auto value = inLeft[index] * (1.0f - alpha) + inLeft[index + 1] * alpha;
                 outLeft[i] += value * leftLevel;
                 outRight[i] += value * rightLevel;
 
-                sourcePosition += pitchRatio;
-                if (sourcePosition > length)
+                position += step;
+                if (position > length)
                 {
-                    stopNow();
+                    ended = true;
                     break;
                 }
             }
-            return;
-        }
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto index = static_cast<int> (sourcePosition);
-            const auto alpha = static_cast<float> (sourcePosition - index);
-            const auto inverse = 1.0f - alpha;
-            outLeft[i] += (inLeft[index] * inverse + inLeft[index + 1] * alpha) * leftLevel;
-            outRight[i] += (inRight[index] * inverse + inRight[index + 1] * alpha) * rightLevel;
-
-            sourcePosition += pitchRatio;
-            if (sourcePosition > length)
-            {
-                stopNow();
-                break;
-            }
-        }
-        return;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        // Linear interpolation between the two neighbours of the read position; the data
-        // holds 4 samples past the length, so index + 1 is always inside it.
-        const auto index = static_cast<int> (sourcePosition);
-        const auto alpha = static_cast<float> (sourcePosition - index);
-        const auto inverse = 1.0f - alpha;
-        const auto left = inLeft[index] * inverse + inLeft[index + 1] * alpha;
-        const auto right = inRight[index] * inverse + inRight[index + 1] * alpha;
-        const auto level = envelope.getNextSample();
-
-        if (outRight != nullptr)
-        {
-            outLeft[i] += left * leftGain * level;
-            outRight[i] += right * rightGain * level;
         }
         else
         {
-            outLeft[i] += (left * leftGain + right * rightGain) * level * 0.5f;
-        }
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto index = static_cast<int> (position);
+                const auto alpha = static_cast<float> (position - index);
+                const auto inverse = 1.0f - alpha;
+                outLeft[i] += (inLeft[index] * inverse + inLeft[index + 1] * alpha) * leftLevel;
+                outRight[i] += (inRight[index] * inverse + inRight[index + 1] * alpha) * rightLevel;
 
-        sourcePosition += pitchRatio;
-        if (sourcePosition > length)
-        {
-            stopNow();
-            break;
+                position += step;
+                if (position > length)
+                {
+                    ended = true;
+                    break;
+                }
+            }
         }
     }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // Linear interpolation between the two neighbours of the read position; the data
+            // holds 4 samples past the length, so index + 1 is always inside it.
+            const auto index = static_cast<int> (position);
+            const auto alpha = static_cast<float> (position - index);
+            const auto inverse = 1.0f - alpha;
+            const auto left = inLeft[index] * inverse + inLeft[index + 1] * alpha;
+            const auto right = inRight[index] * inverse + inRight[index + 1] * alpha;
+            const auto level = envelope.getNextSample();
+
+            if (outRight != nullptr)
+            {
+                outLeft[i] += left * leftGain * level;
+                outRight[i] += right * rightGain * level;
+            }
+            else
+            {
+                outLeft[i] += (left * leftGain + right * rightGain) * level * 0.5f;
+            }
+
+            position += step;
+            if (position > length)
+            {
+                ended = true;
+                break;
+            }
+        }
+    }
+
+    sourcePosition = position;
+    if (ended)
+        stopNow();
 }
