@@ -134,13 +134,29 @@ void SincResampler::reset() noexcept
 }
 
 // Where the processor has them, the tap loop runs on 256-bit vectors (one register holds the
-// eight partial sums); elsewhere on the 128-bit baseline. Multiply-adds are not fused, so both
-// round alike.
+// eight partial sums); elsewhere on two 128-bit ones. Multiply-adds are not fused, so both
+// round alike. The choice is made at run time, so the same program runs on any x86-64.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__ ((target_clones ("avx2", "default")))
+#define LYRAX_RESAMPLER_WIDE_VECTORS 1
+#else
+#define LYRAX_RESAMPLER_WIDE_VECTORS 0
 #endif
-void SincResampler::process (int channelIndex, const float* input, std::uint32_t& inputLength, float* output,
-                             std::uint32_t& outputLength) noexcept
+
+namespace
+{
+#if LYRAX_RESAMPLER_WIDE_VECTORS
+    bool detectWideVectors() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }
+
+    const bool hasWideVectors = detectWideVectors();
+#endif
+} // namespace
+
+__attribute__ ((always_inline)) inline void SincResampler::processChunks (int channelIndex, const float* input, std::uint32_t& inputLength,
+                                                                          float* output, std::uint32_t& outputLength) noexcept
 {
     auto& channel = channels[static_cast<size_t> (channelIndex)];
     auto* work = channel.work.data();
@@ -186,5 +202,33 @@ void SincResampler::process (int channelIndex, const float* input, std::uint32_t
 
     inputLength = consumedTotal;
     outputLength = producedTotal;
+}
+
+void SincResampler::processBaseline (int channelIndex, const float* input, std::uint32_t& inputLength, float* output,
+                                     std::uint32_t& outputLength) noexcept
+{
+    processChunks (channelIndex, input, inputLength, output, outputLength);
+}
+
+#if LYRAX_RESAMPLER_WIDE_VECTORS
+__attribute__ ((target ("avx2")))
+#endif
+void SincResampler::processWide (int channelIndex, const float* input, std::uint32_t& inputLength, float* output,
+                                 std::uint32_t& outputLength) noexcept
+{
+    processChunks (channelIndex, input, inputLength, output, outputLength);
+}
+
+void SincResampler::process (int channelIndex, const float* input, std::uint32_t& inputLength, float* output,
+                             std::uint32_t& outputLength) noexcept
+{
+#if LYRAX_RESAMPLER_WIDE_VECTORS
+    if (hasWideVectors)
+    {
+        processWide (channelIndex, input, inputLength, output, outputLength);
+        return;
+    }
+#endif
+    processBaseline (channelIndex, input, inputLength, output, outputLength);
 }
 } // namespace lyrax

@@ -85,6 +85,13 @@ private:
         std::uint32_t phase = 0;
     };
 
+    /** process's work. It is compiled twice: in processBaseline for the x86-64 baseline
+        (128-bit vectors) and in processWide for processors with 256-bit vectors; process
+        picks one by what the processor has. Both give the same output to the bit. */
+    inline void processChunks (int channel, const float* input, std::uint32_t& inputLength, float* output, std::uint32_t& outputLength) noexcept;
+    void processBaseline (int channel, const float* input, std::uint32_t& inputLength, float* output, std::uint32_t& outputLength) noexcept;
+    void processWide (int channel, const float* input, std::uint32_t& inputLength, float* output, std::uint32_t& outputLength) noexcept;
+
     /** The filter row of a phase: precomputed, or interpolated into scratch. */
     const float* rowFor (std::uint32_t phase, float* scratch) const noexcept
     {
