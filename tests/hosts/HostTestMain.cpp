@@ -1,8 +1,10 @@
-// The main function of the plug-in host tests: a temporary HOME, one JUCE GUI
+// The main function of the plug-in host tests: a temporary HOME, an X server of the
+// program's own where the test asks for one (tests/CMakeLists.txt), one JUCE GUI
 // initialiser with this thread as the host's message thread, and the host's own JUCE
 // assertions turned into test failures. The plug-in's assertions are written to standard
 // error by its own JUCE; CTest fails a run whose output shows one.
 
+#include "tests/support/OwnDisplay.h"
 #include "tests/support/XErrors.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,15 @@ int main (int argc, char** argv)
     }
     const juce::String home (homeTemplate);
     setenv ("HOME", homeTemplate, 1);
+
+    // Before the plug-ins are loaded: their JUCE opens the display that DISPLAY names.
+    lyrax::test::OwnDisplay ownDisplay;
+    if (! ownDisplay.startIfAsked())
+    {
+        std::cerr << "Cannot start an X server for this test." << std::endl;
+        juce::File (home).deleteRecursively();
+        return 2;
+    }
 
     lyrax::test::letXErrorsPass();
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());

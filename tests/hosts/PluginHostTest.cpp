@@ -6,85 +6,21 @@
 // The bundle paths come from the build (LYRAX_VST3_BUNDLE, LYRAX_LV2_BUNDLE) and the LV2
 // URI from LYRAX_LV2_URI.
 
-#include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/hosts/HostTestSupport.h"
 
 #include <cmath>
-#include <iostream>
-
-namespace juce
-{
-// JUCE's Linux message loop step, declared by JUCE only where modal loops are permitted.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
+using namespace lyrax::hosttest;
+
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-struct Format
-{
-    const char* name;
-    juce::String (*identifier)();
-};
-
-juce::String vst3Identifier()
-{
-    return LYRAX_VST3_BUNDLE;
-}
-
-juce::String lv2Identifier()
-{
-    return LYRAX_LV2_URI;
-}
-
-void PrintTo (const Format& format, std::ostream* out)
-{
-    *out << format.name;
-}
-
-const Format formats[] = { { "VST3", vst3Identifier }, { "LV2", lv2Identifier } };
-
-class PluginHost : public ::testing::TestWithParam<Format>
+class PluginHost : public PluginHostFixture
 {
 protected:
-    void SetUp() override
-    {
-        formatManager->addFormat (new juce::VST3PluginFormat());
-        auto lv2 = std::make_unique<juce::LV2PluginFormat>();
-        // Only the bundle folder we built, so that no installed plug-in is scanned.
-        lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (LYRAX_LV2_BUNDLE).getParentDirectory().getFullPathName()),
-                                    false,
-                                    false);
-        formatManager->addFormat (lv2.release());
-
-        auto* format = findFormat();
-        ASSERT_NE (format, nullptr);
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, GetParam().identifier());
-        ASSERT_EQ (found.size(), 1) << "no plug-in in " << GetParam().identifier();
-        description = *found[0];
-    }
-
-    juce::AudioPluginFormat* findFormat()
-    {
-        for (auto* format : formatManager->getFormats())
-            if (format->getName() == GetParam().name)
-                return format;
-        return nullptr;
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> createInstance()
-    {
-        juce::String error;
-        auto instance = formatManager->createPluginInstance (description, sampleRate, blockSize, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
+    std::unique_ptr<juce::AudioPluginInstance> createInstance() { return PluginHostFixture::createInstance (sampleRate, blockSize); }
 
     static juce::AudioBuffer<float> sine (int numChannels, int numSamples, int startSample)
     {
@@ -97,75 +33,10 @@ protected:
         return buffer;
     }
 
-    /** Runs the host's message loop for about `milliseconds`. */
-    static void pumpMessages (int milliseconds)
-    {
-        const auto end = juce::Time::currentTimeMillis() + milliseconds;
-        do
-        {
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        } while (juce::Time::currentTimeMillis() < end);
-    }
-
-    /** The screen's pixels in `area`, read back from the X server. */
-    static juce::Image grabScreen (juce::Rectangle<int> area)
-    {
-        auto* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return {};
-        juce::Image image;
-        if (auto* grabbed = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                                       (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
-        {
-            image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-            for (int y = 0; y < area.getHeight(); ++y)
-                for (int x = 0; x < area.getWidth(); ++x)
-                {
-                    const auto pixel = XGetPixel (grabbed, x, y);
-                    image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff)));
-                }
-            XDestroyImage (grabbed);
-        }
-        XCloseDisplay (display);
-        return image;
-    }
-
-    static float brightestInRow (const juce::Image& image, int y)
-    {
-        auto brightest = 0.0f;
-        for (int x = 0; x < image.getWidth(); ++x)
-            brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
-        return brightest;
-    }
-
-    /** The brightest pixel of the rows from `top` to `bottom` (exclusive). */
-    static float brightestInRows (const juce::Image& image, int top, int bottom)
-    {
-        auto brightest = 0.0f;
-        for (int y = top; y < bottom; ++y)
-            brightest = juce::jmax (brightest, brightestInRow (image, y));
-        return brightest;
-    }
-
-    /** Writes a PNG under build/screenshots/PluginHost/. */
-    static void saveScreenshot (const juce::Image& image, const juce::String& name)
-    {
-        auto file = juce::File (LYRAX_SCREENSHOT_DIR).getChildFile ("PluginHost").getChildFile (name + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat png;
-        EXPECT_TRUE (stream.openedOk() && png.writeImageToStream (image, stream)) << file.getFullPathName();
-    }
-
     static bool isMapped (const juce::File& library)
     {
         return juce::File ("/proc/self/maps").loadFileAsString().contains (library.getFullPathName());
     }
-
-    std::unique_ptr<juce::AudioPluginFormatManager> formatManager = std::make_unique<juce::AudioPluginFormatManager>();
-    juce::PluginDescription description;
 };
 
 TEST_P (PluginHost, FindsThePluginWithItsIdentity)
@@ -214,7 +85,7 @@ TEST_P (PluginHost, AcceptsEqualMonoOrStereoBusesOnly)
     EXPECT_FALSE (instance->checkBusesLayoutSupported (layout (stereo, mono)));
 
     // LV2 ports are fixed by the bundle's description: only the default layout exists.
-    if (juce::String (GetParam().name) == "VST3")
+    if (isFormat ("VST3"))
         EXPECT_TRUE (instance->checkBusesLayoutSupported (layout (mono, mono)));
 }
 
@@ -271,7 +142,7 @@ TEST_P (PluginHost, SurvivesTenCreateAndDestroyCyclesAndUnloads)
     // With the last instance and the formats gone, an LV2 host unloads the library (VST3
     // modules stay cached until JUCE shuts down, which ends every test process).
     formatManager.reset();
-    if (juce::String (GetParam().name) == "LV2")
+    if (isFormat ("LV2"))
         EXPECT_FALSE (isMapped (juce::File (LYRAX_LV2_BUNDLE).getChildFile ("Lyrax Dizud.so")));
 }
 
@@ -296,13 +167,7 @@ TEST_P (PluginHostXDisplay, EditorOpensAtItsDefaultSizeShowsTheCaptureEditorAndO
         EXPECT_EQ (editor->getWidth(), 1024);
         EXPECT_EQ (editor->getHeight(), 600);
 
-        juce::DocumentWindow window ("Plug-in host", juce::Colours::black, 0, false);
-        window.setUsingNativeTitleBar (false);
-        window.setTitleBarHeight (0);
-        window.setContentNonOwned (editor.get(), true);
-        window.setTopLeftPosition (0, 0);
-        window.addToDesktop();
-        window.setVisible (true);
+        HostWindow window (*editor);
 
         const auto origin = editor->getScreenPosition();
         juce::Image screen;
@@ -311,13 +176,12 @@ TEST_P (PluginHostXDisplay, EditorOpensAtItsDefaultSizeShowsTheCaptureEditorAndO
         const auto middleBand = [] (const juce::Image& image) {
             return brightestInRows (image, image.getHeight() / 2 - 60, image.getHeight() / 2 + 60);
         };
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            pumpMessages (50);
-            screen = grabScreen (juce::Rectangle<int> (origin.x, origin.y, editor->getWidth(), editor->getHeight()));
-            if (screen.isValid() && middleBand (screen) > 0.8f)
-                break;
-        }
+        window.pumpUntil (
+            [&] {
+                screen = grabScreen (juce::Rectangle<int> (origin.x, origin.y, editor->getWidth(), editor->getHeight()));
+                return screen.isValid() && middleBand (screen) > 0.8f;
+            },
+            10000);
         ASSERT_TRUE (screen.isValid());
         saveScreenshot (screen, juce::String (GetParam().name) + "-editor-" + juce::String (round));
 
@@ -326,22 +190,13 @@ TEST_P (PluginHostXDisplay, EditorOpensAtItsDefaultSizeShowsTheCaptureEditorAndO
         EXPECT_GT (brightestInRows (screen, 10, 46), 0.8f);
         EXPECT_GT (middleBand (screen), 0.8f);
         EXPECT_LT (screen.getPixelAt (screen.getWidth() - 40, screen.getHeight() - 40).getBrightness(), 0.3f);
-
-        window.clearContentComponent();
-        window.removeFromDesktop();
-        editor.reset();
     }
 }
 
-// VST3 only: our LV2 host's first editor of an instance stays unpainted when no other
-// program is active on the display, which the screen check cannot tell from a fault.
-INSTANTIATE_TEST_SUITE_P (Formats,
-                          PluginHostXDisplay,
-                          ::testing::Values (formats[0]),
-                          [] (const ::testing::TestParamInfo<Format>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHostXDisplay, ::testing::ValuesIn (formats), formatTestName);
 
 INSTANTIATE_TEST_SUITE_P (Formats,
                           PluginHost,
                           ::testing::ValuesIn (formats),
-                          [] (const ::testing::TestParamInfo<Format>& info) { return std::string (info.param.name); });
+                          formatTestName);
 } // namespace
