@@ -22,12 +22,18 @@ export LV2_PATH
 LV2_PATH=$(dirname "$bundle")
 
 pids=()
+# Stops the clients before the server (a client closing against a server already gone can
+# hang), each given five seconds to end before it is killed.
 cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
+    local index pid attempt
+    for ((index = ${#pids[@]} - 1; index >= 0; index--)); do
+        pid=${pids[index]}
         kill "$pid" 2>/dev/null
-    done
-    for pid in "${pids[@]}"; do
+        for attempt in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
     exec 3>&- 2>/dev/null

@@ -9,9 +9,11 @@ namespace lyrax::test
 {
 namespace
 {
-    // How long a move of the window system's pointer may take to reach the window. A window
-    // that another one covers never sees it; the input then goes on without it.
-    constexpr int pointerMoveTimeoutMs = 1000;
+    // How long a move of the window system's pointer may take to reach the window (on a
+    // loaded machine a second was seen not to be enough: the motion then arrived in the
+    // middle of the next press, as a drag). A window that another one covers never sees
+    // it; the input then goes on without it.
+    constexpr int pointerMoveTimeoutMs = 3000;
 
     // How long a new window may take to appear on the screen.
     constexpr int windowMapTimeoutMs = 5000;
@@ -157,7 +159,8 @@ void PeerInput::release (juce::Point<float> position)
     jassert (heldButtons.isAnyMouseButtonDown()); // press first
     juce::ModifierKeys::currentModifiers = heldButtons;
     const auto keys = heldButtons.withoutMouseButtons();
-    if (keys != juce::ModifierKeys())
+    // A release where the last event was sent (a click) is not preceded by a drag.
+    if (keys != juce::ModifierKeys() && position != lastPosition)
         sendWithKeysHeld (position, heldButtons);
     else
         placePointer (position);
