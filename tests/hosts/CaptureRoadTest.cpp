@@ -75,6 +75,33 @@ bool isNoteColour (juce::Colour c)
     return c.getRed() > 150 && c.getGreen() < 100 && c.getBlue() > 90 && c.getBlue() < c.getRed();
 }
 
+/** The stripes of an endless progress bar. */
+bool isBarStripe (juce::Colour c)
+{
+    return c.getBlue() > 180 && c.getBlue() > c.getRed() + 30 && c.getRed() > 110 && c.getGreen() > 110;
+}
+
+/** Whether an endless progress bar shows in `area`: a row crosses several of its stripes,
+    where a line of that colour (the play head) or a button's face is one run. */
+bool showsEndlessBar (const juce::Image& screen, juce::Rectangle<int> area)
+{
+    constexpr int stripeWidth = 5, stripesInARow = 4;
+    area = area.getIntersection (screen.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        int stripes = 0, run = 0;
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            run = isBarStripe (screen.getPixelAt (x, y)) ? run + 1 : 0;
+            if (run == stripeWidth)
+                ++stripes;
+        }
+        if (stripes >= stripesInARow)
+            return true;
+    }
+    return false;
+}
+
 bool isDark (juce::Colour c)
 {
     return c.getRed() < 60 && c.getGreen() < 60 && c.getBlue() < 60;
@@ -283,7 +310,7 @@ TEST_P (CaptureRoadXDisplay, TheGroovePlayedFromThreeSecondsIsCapturedShownAndTr
         "capturing",
         [&] {
             const auto red = countPixels (screen, workspace, isRed);
-            return red > 50 && std::abs (red - armedRed) > armedRed / 10;
+            return red > 50 && std::abs (red - armedRed) > armedRed / 10 && showsEndlessBar (screen, workspace);
         },
         10000));
     ASSERT_TRUE (window->pumpUntil ([&] { return engine->hasPlayedThrough(); }, 60000));
