@@ -3,7 +3,9 @@
 // editor's test double, painted in software on the calling thread: full repaints at
 // scale 1 and 2, a pan and a zoom step from the change to the repainted editor, switching
 // the edited track, one editing cycle that adds 800 regions to the edited track, filling
-// the track list of 200 tracks, and the idle play-head tick (with its allocations).
+// the track list of 200 tracks, and the idle play-head tick (with its allocations). The
+// repaints are split into the parts painted alone. Figures are taken once the drum
+// analysis of the clips has finished, which would otherwise share the one core.
 
 #include "bench/support/AllocationCounter.h"
 #include "model/GlobalState.h"
@@ -93,6 +95,24 @@ bool overviewsFinished (lyrax::test::TestAraEditor& editor)
     return true;
 }
 
+/** Waits until no track is being analysed. The drum analysis of new clips runs on
+    background threads; on the one core of the benchmark it would share the time of
+    whatever is measured next. */
+void waitForAnalysis (AraEditorFixture& fixture)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto finished = lyrax::test::pumpUntil (
+        [&] {
+            for (auto* sequence : fixture.controller().getDocument()->getRegionSequences())
+                if (sequence->getName().has_value() && fixture.controller().onIsAnalysisInProgress (*sequence->getName()))
+                    return false;
+            return true;
+        },
+        600000);
+    std::cout << "(waited " << (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0 << " s for the analysis"
+              << (finished ? "" : ", which did not finish") << ")" << std::endl;
+}
+
 void workspaceFigures()
 {
     AraEditorFixture fixture;
@@ -137,15 +157,29 @@ void workspaceFigures()
     finishOverviews();
     view.m_viewModel.setVisibleRange ({ 0.0, clipsPerTrack * 2.0 + 1.0 });
 
+    waitForAnalysis (fixture);
+
     const auto scale1 = measure (50, [&] { paint (editor, 1.0f); });
     const auto scale2 = measure (100, [&] { paint (editor, 2.0f); });
     std::cout << "full repaint, scale 1: " << scale1.median << " ms (target 5)" << std::endl;
+    // Each part painted alone, with its children; what the sum leaves is the view's own
+    // background under and around the parts.
     auto& parts = view.getWorkspace();
-    const auto rows = measure (50, [&] { paint (parts.getWaveformsView(), 1.0f); });
-    const auto overlay = measure (50, [&] { paint (parts.getOverlay(), 1.0f); });
-    const auto toolbar = measure (50, [&] { paint (view.m_toolbar, 1.0f); });
-    std::cout << "  of which the track row " << rows.median << " ms, the overlay " << overlay.median << " ms, the toolbar "
-              << toolbar.median << " ms" << std::endl;
+    const auto alone = [] (juce::Component& part) { return measure (50, [&] { paint (part, 1.0f); }).median; };
+    const auto toolbar = alone (view.m_toolbar);
+    const auto ruler = alone (parts.getBarTrack()) + alone (parts.getBarsHeader());
+    const auto rows = alone (parts.getWaveformsView());
+    auto headers = 0.0;
+    for (const auto& header : parts.getTrackHeaders())
+        headers += alone (*header.second);
+    const auto notes = alone (parts.getNoteEditor()) + alone (parts.getNoteEditorHeader());
+    const auto scrollbars = alone (parts.getHorizontalScrollbar()) + alone (parts.getVerticalScrollbar());
+    const auto overlay = alone (parts.getOverlay());
+    const auto rest = scale1.median - (toolbar + ruler + rows + headers + notes + scrollbars + overlay);
+    std::cout << "  of which the toolbar " << toolbar << " ms, the ruler " << ruler << " ms, the track row " << rows
+              << " ms, its header " << headers << " ms, the note editor's double and header " << notes
+              << " ms, the scrollbars " << scrollbars << " ms, the overlay " << overlay << " ms; the rest " << rest
+              << " ms" << std::endl;
     std::cout << "full repaint, scale 2: " << scale2.median << " ms, 99th percentile " << scale2.p99
               << " ms (targets 14 and 16.7)" << std::endl;
 
@@ -188,6 +222,7 @@ void workspaceFigures()
               << " rebuilds, the additions " << addTime << " ms, end of editing " << endTime << " ms (target 10)" << std::endl;
 
     // The same on 16 new tracks of 50 regions each: the track list and rows wait for the end.
+    waitForAnalysis (fixture);
     const auto rebuildsBeforeTracks = workspace.getRebuildCount();
     fixture.host->beginEditing();
     for (int t = 0; t < tracks; ++t)
