@@ -5,6 +5,7 @@
 #include "tests/noteeditor/NoteGestureSupport.h"
 
 #include "model/core/MusicU.h"
+#include "noteeditor/NoteEditorHeader.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/Screenshot.h"
 
@@ -317,6 +318,20 @@ namespace
         EXPECT_FALSE (items.next());
         header.menuHandler (21);
         EXPECT_EQ (models.viewModel.visibleRange, juce::Range<double> (0.0, 10.0));
+
+        // The editor's own header puts the item in its menu button's menu.
+        NoteEditorHeader real (editor.get(), pitchModel, keyboardState);
+        editor->SetHeader (&real);
+        ASSERT_TRUE (real.onPopulateMenu != nullptr && real.onMenuItemChosen != nullptr);
+        juce::PopupMenu realMenu;
+        real.onPopulateMenu (realMenu);
+        juce::PopupMenu::MenuItemIterator realItems (realMenu);
+        ASSERT_TRUE (realItems.next());
+        EXPECT_EQ (realItems.getItem().itemID, 21);
+        EXPECT_EQ (realItems.getItem().text, "Edit Label Set...");
+        EXPECT_FALSE (realItems.next());
+        real.onMenuItemChosen (21);
+        editor->SetHeader (&header);
     }
 } // namespace
 } // namespace lyrax::test
