@@ -514,6 +514,8 @@ void NoteLayer::drawNoteEvent (juce::Graphics& g, const NoteEvent& note, const R
     {
         drawDrumMarker (g, note, x0, y0 + (y1 - y0) * 0.5f, layout.markerHalfSize, filled, selected, editing, fill,
                         outline, canvas);
+        if (velocityMode && selected)
+            drawHeldVelocityLabel (g, note, x0, y0 + (y1 - y0) * 0.5f, layout.markerHalfSize);
         return;
     }
 

@@ -405,6 +405,8 @@ private:
     void notifySelectionChanged();
     void drawDrumMarker (juce::Graphics& g, const NoteEvent& note, float x0, float yc, float s, bool filled,
                          bool selected, bool editing, juce::Colour fill, juce::Colour outline, NoteEditorCanvas* canvas);
+    /** The velocity of the hit a velocity drag holds, in a box beside its marker. */
+    void drawHeldVelocityLabel (juce::Graphics& g, const NoteEvent& note, float x0, float yc, float s);
     void drawPitchedNote (juce::Graphics& g, const NoteEvent& note, juce::Rectangle<float> box, double rowTop,
                           const juce::PathStrokeType& stroke, bool filled, bool selected, bool editing,
                           bool velocityMode, juce::Colour fill, juce::Colour outline);

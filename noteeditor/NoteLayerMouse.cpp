@@ -915,3 +915,25 @@ NoteEventList::Events::const_iterator NoteLayer::findInList (const NoteEvent* no
             return it;
     return events.end();
 }
+
+//==============================================================================
+void NoteLayer::drawHeldVelocityLabel (juce::Graphics& g, const NoteEvent& note, float x0, float yc, float s)
+{
+    if (&note != m_clickedNote || ! m_dragStarted || m_dragMode != velocityDrag)
+        return;
+
+    constexpr float labelWidth = 38.0f, labelHeight = 18.0f, gap = 4.0f;
+    const auto width = static_cast<float> (m_editor.getWidth());
+    const auto height = static_cast<float> (m_editor.getHeight());
+    // Right of the marker, or left of it where the right side would leave the editor.
+    const auto x = x0 + s + labelWidth + gap > width ? x0 - labelWidth - gap - s : x0 + s + gap;
+    const auto y = juce::jlimit (0.0f, std::max (0.0f, height - labelHeight), yc - labelHeight * 0.5f);
+    const juce::Rectangle<float> label (x, y, labelWidth, labelHeight);
+
+    g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0xcc)));
+    g.fillRoundedRectangle (label, 3.0f);
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (13.0f));
+    g.drawText (juce::String (juce::roundToInt (juce::jlimit (0.0f, 1.0f, note.velocity) * 127.0f)), label,
+                juce::Justification::centred, false);
+}

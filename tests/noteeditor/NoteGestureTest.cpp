@@ -183,6 +183,36 @@ namespace
         EXPECT_EQ (describeNotes (layer), describeNotes (three));
     }
 
+    TEST_F (NoteGestureXDisplay, AVelocityDragOnAHitShowsItsVelocityBesideIt)
+    {
+        auto& layer = edit ({ { 1.0f, 1.05f, 36 }, { 2.0f, 2.05f, 38 } }, true);
+        ASSERT_TRUE (editor->perform (juce::ApplicationCommandTarget::InvocationInfo (EditorCommandIds::velocityTool)));
+        PeerInput input (*editor);
+
+        // White text right of the kick's marker, where nothing else is drawn.
+        const auto hit = at (1.0, 36, 2.0f);
+        const auto whitePixelsBesideTheHit = [this, hit]
+        {
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+            auto count = 0;
+            for (auto x = juce::roundToInt (hit.x) + 16; x < juce::roundToInt (hit.x) + 60; ++x)
+                for (auto y = juce::roundToInt (hit.y) - 10; y < juce::roundToInt (hit.y) + 10; ++y)
+                    if (const auto c = image.getPixelAt (x, y); c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200)
+                        ++count;
+            return count;
+        };
+
+        EXPECT_EQ (whitePixelsBesideTheHit(), 0);
+        input.press (hit, Mods (left));
+        input.dragTo (hit.translated (0.0f, -40.0f));
+        EXPECT_GT (whitePixelsBesideTheHit(), 5);
+        saveScreenshot (*editor, "velocity-label");
+        input.release (hit.translated (0.0f, -40.0f));
+        EXPECT_EQ (whitePixelsBesideTheHit(), 0);
+        EXPECT_GT (layer.GetNoteEvents()->events[0]->velocity, 0.75f);
+        EXPECT_EQ (undoManager.getUndoDescription(), "Adjust Note Volume");
+    }
+
     TEST_F (NoteGestureXDisplay, ThirtyOneAndFortyNotesMoveAlikeAndUndoInOneStep)
     {
         for (const auto count : { 31, 40 })
