@@ -97,7 +97,12 @@ TEST_F (MappingDialogXDisplay, TypingIntoTheSnareBoxMarksTheDialogUnsavedBeforeT
     ASSERT_TRUE (pressInto (input, unsaved, juce::KeyPress (juce::KeyPress::backspaceKey)));
     ASSERT_TRUE (typeText (input, unsaved, "9"));
     ASSERT_TRUE (pressInto (input, unsaved, juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() == nullptr; }));
+    // The committed note recolours the slider's outline, and a slider makes its text box
+    // anew on a colour change: ask the slider for the box it has now.
+    ASSERT_TRUE (pumpUntil ([&snare] {
+        auto* current = snare.getTextBox();
+        return current != nullptr && current->getCurrentTextEditor() == nullptr;
+    }));
     EXPECT_EQ (edits, 6 + 2 + 1) << "and once more when the box closes";
     EXPECT_EQ (editor().getDraftNotes()[1], 39);
     EXPECT_TRUE (editor().HasUnsavedChanges());
