@@ -90,9 +90,9 @@ SongDataModel::KeySignature SongDataModel::DefaultKeySignature()
 }
 
 SongDataModel::SongDataModel()
-    : m_keySignatures { DefaultKeySignature() },
-      m_secondsToQuarters ([this] (double seconds) { return secondsToQuarterNotes (seconds); }),
-      m_quartersToSeconds ([this] (double quarters) { return quarterNotesToSeconds (quarters); })
+    : keySignatures { DefaultKeySignature() },
+      secondsToQuarters ([this] (double seconds) { return secondsToQuarterNotes (seconds); }),
+      quartersToSeconds ([this] (double quarters) { return quarterNotesToSeconds (quarters); })
 {
 }
 
@@ -101,7 +101,7 @@ SongDataModel::~SongDataModel() = default;
 //==============================================================================
 SnappingValue SongDataModel::GetSnapping() const
 {
-    return m_snapping;
+    return snapping;
 }
 
 SnappingValue SongDataModel::GetSnappingSetting (SnappingValue v)
@@ -110,7 +110,7 @@ SnappingValue SongDataModel::GetSnappingSetting (SnappingValue v)
         return snapQuarter;
 
     if (v == snapUseSongSetting)
-        v = m_snapping;
+        v = snapping;
 
     return v == snapHalfAlt ? snapHalf : v;
 }
@@ -124,14 +124,14 @@ float SongDataModel::SnapTimeToSnapping (double seconds, SnappingValue v, double
 
     const auto grid = gridOf (s);
 
-    if (! grid.has_value() || ! m_secondsToQuarters || ! m_quartersToSeconds)
+    if (! grid.has_value() || ! secondsToQuarters || ! quartersToSeconds)
         return static_cast<float> (seconds);
 
     const auto g = *grid;
-    const auto q = m_secondsToQuarters (seconds);
-    auto k = (q - m_snapSettings.gridOffset) / g;
+    const auto q = secondsToQuarters (seconds);
+    auto k = (q - snapSettings.gridOffset) / g;
 
-    switch (m_snapSettings.roundingMode)
+    switch (snapSettings.roundingMode)
     {
         case 0:
             k = std::floor (k + 0.5);
@@ -146,12 +146,12 @@ float SongDataModel::SnapTimeToSnapping (double seconds, SnappingValue v, double
             break;
     }
 
-    auto w = k * g + m_snapSettings.gridOffset;
+    auto w = k * g + snapSettings.gridOffset;
 
-    if (m_snapSettings.swing > 0.0)
+    if (snapSettings.swing > 0.0)
     {
-        const auto period = m_snapSettings.swingPeriod > 0.0 ? m_snapSettings.swingPeriod : 0.5;
-        const auto amount = std::min (m_snapSettings.swing, 1.0);
+        const auto period = snapSettings.swingPeriod > 0.0 ? snapSettings.swingPeriod : 0.5;
+        const auto amount = std::min (snapSettings.swing, 1.0);
         const auto periodStart = std::floor (w / period) * period;
         const auto offset = w - periodStart;
         const auto half = period / 2.0;
@@ -162,15 +162,15 @@ float SongDataModel::SnapTimeToSnapping (double seconds, SnappingValue v, double
                           : periodStart + half + (offset - half) * (1.0 + amount / 2.0);
     }
 
-    const auto t = std::clamp (m_snapSettings.strength, 0.0, 1.0);
-    return static_cast<float> (m_quartersToSeconds (q + (w - q) * t));
+    const auto t = std::clamp (snapSettings.strength, 0.0, 1.0);
+    return static_cast<float> (quartersToSeconds (q + (w - q) * t));
 }
 
 void SongDataModel::SetSnapping (SnappingValue v, juce::UndoManager*)
 {
-    m_snapping = v;
-    m_snapFlag = (v == snapFlagged);
-    m_snapNoteValue = gridOf (GetSnappingSetting (v));
+    snapping = v;
+    snapFlag = (v == snapFlagged);
+    snapNoteValue = gridOf (GetSnappingSetting (v));
 }
 
 int SongDataModel::GetSnappingAsNumBarSubdivisions (int beatsPerBar, SnappingValue v)
@@ -233,12 +233,12 @@ double SongDataModel::SnapIfCloseToBar (double seconds, double)
 
 bool SongDataModel::IsShowingGrid() const
 {
-    return m_showGrid;
+    return showGrid;
 }
 
 void SongDataModel::SetShowGrid (bool shouldShowGrid)
 {
-    m_showGrid = shouldShowGrid;
+    showGrid = shouldShowGrid;
 }
 
 float SongDataModel::GetGlobalBpm()
@@ -254,26 +254,26 @@ arakit::MusicalContext* SongDataModel::GetMusicalContext()
 //==============================================================================
 void SongDataModel::SetSnapToNoteValue (std::optional<zelk::NoteValue> length, bool flag, juce::String label)
 {
-    m_snapNoteValue = length;
-    m_snapFlag = flag;
-    m_snapLabel = std::move (label);
+    snapNoteValue = length;
+    snapFlag = flag;
+    snapLabel = std::move (label);
 
     if (flag)
-        m_snapping = snapFlagged;
+        snapping = snapFlagged;
     else if (! length.has_value())
-        m_snapping = snapNone;
+        snapping = snapNone;
     else
-        m_snapping = snappingForNoteValue (*length);
+        snapping = snappingForNoteValue (*length);
 
-    m_listeners.call ([] (Listener& l) { l.onSnappingChanged(); });
+    listeners.call ([] (Listener& l) { l.onSnappingChanged(); });
 }
 
 void SongDataModel::addListener (Listener* listener)
 {
-    m_listeners.add (listener);
+    listeners.add (listener);
 }
 
 void SongDataModel::removeListener (Listener* listener)
 {
-    m_listeners.remove (listener);
+    listeners.remove (listener);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/core/MusicU.h"
 #include "base/OrderedListenerList.h"
+#include "model/core/MusicU.h"
 #include "model/timeline/SnappingInterface.h"
 #include "model/timeline/SnappingValue.h"
 
@@ -146,9 +146,9 @@ public:
         snap value from it and tells every listener onSnappingChanged. */
     void SetSnapToNoteValue (std::optional<zelk::NoteValue> length, bool flag, juce::String label);
 
-    const std::optional<zelk::NoteValue>& GetSnapNoteValue() const noexcept { return m_snapNoteValue; }
-    const juce::String& GetSnapLabel() const noexcept { return m_snapLabel; }
-    bool GetSnapFlag() const noexcept { return m_snapFlag; }
+    const std::optional<zelk::NoteValue>& GetSnapNoteValue() const noexcept { return snapNoteValue; }
+    const juce::String& GetSnapLabel() const noexcept { return snapLabel; }
+    bool GetSnapFlag() const noexcept { return snapFlag; }
 
     /** A listener is held once; one removed during a notification is not called again in it. */
     void addListener (Listener* listener);
@@ -168,19 +168,19 @@ protected:
     template <typename Callback>
     void callListeners (Callback&& callback)
     {
-        m_listeners.call (std::forward<Callback> (callback));
+        listeners.call (std::forward<Callback> (callback));
     }
 
-    std::vector<KeySignature> m_keySignatures;
-    std::function<double (double)> m_secondsToQuarters;
-    std::function<double (double)> m_quartersToSeconds;
-    SnapSettings m_snapSettings;
-    bool m_showGrid = true;
-    SnappingValue m_snapping = snapEighth;
-    juce::String m_snapLabel;
-    std::optional<zelk::NoteValue> m_snapNoteValue;
-    bool m_snapFlag = false;
+    std::vector<KeySignature> keySignatures;
+    std::function<double (double)> secondsToQuarters;
+    std::function<double (double)> quartersToSeconds;
+    SnapSettings snapSettings;
+    bool showGrid = true;
+    SnappingValue snapping = snapEighth;
+    juce::String snapLabel;
+    std::optional<zelk::NoteValue> snapNoteValue;
+    bool snapFlag = false;
 
 private:
-    lyrax::OrderedListenerList<Listener> m_listeners;
+    lyrax::OrderedListenerList<Listener> listeners;
 };

@@ -77,13 +77,13 @@ SongDataModelAra::SongDataModelAra() = default;
 SongDataModelAra::~SongDataModelAra()
 {
     // A context outlives the timeline when the document's state goes first.
-    if (m_musicalContext != nullptr)
-        m_musicalContext->removeListener (this);
+    if (musicalContext != nullptr)
+        musicalContext->removeListener (this);
 }
 
 void SongDataModelAra::selectMusicalContext (arakit::MusicalContext* ctx)
 {
-    auto* previous = std::exchange (m_musicalContext, ctx);
+    auto* previous = std::exchange (musicalContext, ctx);
     if (ctx == previous)
         return;
 
@@ -92,20 +92,20 @@ void SongDataModelAra::selectMusicalContext (arakit::MusicalContext* ctx)
     if (ctx != nullptr)
         ctx->addListener (this);
 
-    getKeySignatureContent (m_musicalContext);
+    getKeySignatureContent (musicalContext);
 
     if (ctx != nullptr)
     {
         auto snapper = std::make_unique<zelk::TimeSnapperARAAdapter> (*ctx);
         snapper->buildTempoMapFromARA();
         snapper->buildBarsFromARA();
-        m_timeSnapper = std::move (snapper);
+        timeSnapper = std::move (snapper);
 
-        m_secondsToQuarters = [this] (double seconds) {
-            return m_timeSnapper != nullptr ? m_timeSnapper->secondsToQuarters (seconds) : secondsToQuarterNotes (seconds);
+        secondsToQuarters = [this] (double seconds) {
+            return timeSnapper != nullptr ? timeSnapper->secondsToQuarters (seconds) : secondsToQuarterNotes (seconds);
         };
-        m_quartersToSeconds = [this] (double quarters) {
-            return m_timeSnapper != nullptr ? m_timeSnapper->quartersToSeconds (quarters) : quarterNotesToSeconds (quarters);
+        quartersToSeconds = [this] (double quarters) {
+            return timeSnapper != nullptr ? timeSnapper->quartersToSeconds (quarters) : quarterNotesToSeconds (quarters);
         };
     }
 
@@ -114,16 +114,16 @@ void SongDataModelAra::selectMusicalContext (arakit::MusicalContext* ctx)
 
 void SongDataModelAra::getKeySignatureContent (arakit::MusicalContext* ctx)
 {
-    m_keySignatures = { DefaultKeySignature() };
+    keySignatures = { DefaultKeySignature() };
     if (ctx == nullptr || ! KeyReader::isAvailable (*ctx))
         return;
 
-    m_keySignatures.clear();
+    keySignatures.clear();
     {
         const auto tempo = hostTempo (*ctx);
         const KeyReader keys (*ctx);
         for (int i = 0; i < keys.getEventCount(); ++i)
-            m_keySignatures.push_back (keySignatureOf (keys.getDataForEvent (i), tempo));
+            keySignatures.push_back (keySignatureOf (keys.getDataForEvent (i), tempo));
     }
 
     callListeners ([] (Listener& l) { l.onKeySignaturesChanged(); });
@@ -131,14 +131,14 @@ void SongDataModelAra::getKeySignatureContent (arakit::MusicalContext* ctx)
 
 void SongDataModelAra::doUpdateMusicalContextContent (arakit::MusicalContext*, arakit::ContentUpdateScopes scopes)
 {
-    if (scopes.affectTiming() && m_timeSnapper != nullptr)
+    if (scopes.affectTiming() && timeSnapper != nullptr)
     {
-        m_timeSnapper->buildTempoMapFromARA();
-        m_timeSnapper->buildBarsFromARA();
+        timeSnapper->buildTempoMapFromARA();
+        timeSnapper->buildBarsFromARA();
     }
 
     if (scopes.affectHarmonics())
-        getKeySignatureContent (m_musicalContext);
+        getKeySignatureContent (musicalContext);
 }
 
 void SongDataModelAra::willDestroyMusicalContext (arakit::MusicalContext*)
@@ -148,22 +148,22 @@ void SongDataModelAra::willDestroyMusicalContext (arakit::MusicalContext*)
 
 arakit::MusicalContext* SongDataModelAra::GetMusicalContext()
 {
-    return m_musicalContext;
+    return musicalContext;
 }
 
 bool SongDataModelAra::hasTempoAndBars() const
 {
-    return m_musicalContext != nullptr && TempoReader::isAvailable (*m_musicalContext) && BarReader::isAvailable (*m_musicalContext);
+    return musicalContext != nullptr && TempoReader::isAvailable (*musicalContext) && BarReader::isAvailable (*musicalContext);
 }
 
 double SongDataModelAra::secondsToQuarterNotes (double seconds) const
 {
-    return m_musicalContext != nullptr ? hostTempo (*m_musicalContext).getQuarterForTime (seconds) : 0.0;
+    return musicalContext != nullptr ? hostTempo (*musicalContext).getQuarterForTime (seconds) : 0.0;
 }
 
 double SongDataModelAra::quarterNotesToSeconds (double quarterNotes) const
 {
-    return m_musicalContext != nullptr ? hostTempo (*m_musicalContext).getTimeForQuarter (quarterNotes) : 0.0;
+    return musicalContext != nullptr ? hostTempo (*musicalContext).getTimeForQuarter (quarterNotes) : 0.0;
 }
 
 std::pair<double, double> SongDataModelAra::GetBeginEndBarTimes (double start, double end)
@@ -171,8 +171,8 @@ std::pair<double, double> SongDataModelAra::GetBeginEndBarTimes (double start, d
     if (! hasTempoAndBars())
         return { start, end };
 
-    const auto tempo = hostTempo (*m_musicalContext);
-    const auto bars = hostBars (*m_musicalContext);
+    const auto tempo = hostTempo (*musicalContext);
+    const auto bars = hostBars (*musicalContext);
     const auto startBar = bars.getBarIndexForQuarter (tempo.getQuarterForTime (start));
     const auto endBar = bars.getBarIndexForQuarter (tempo.getQuarterForTime (end));
 
@@ -183,7 +183,7 @@ std::pair<double, double> SongDataModelAra::GetBeginEndBarTimes (double start, d
 void SongDataModelAra::GetBeatsInRange (double start, double end, bool barsOnly, bool wholeBars, std::vector<BarInfo>& out)
 {
     out.clear();
-    if (m_musicalContext == nullptr)
+    if (musicalContext == nullptr)
         return;
 
     if (wholeBars)
@@ -192,8 +192,8 @@ void SongDataModelAra::GetBeatsInRange (double start, double end, bool barsOnly,
     if (! hasTempoAndBars())
         return;
 
-    const auto tempo = hostTempo (*m_musicalContext);
-    const auto bars = hostBars (*m_musicalContext);
+    const auto tempo = hostTempo (*musicalContext);
+    const auto bars = hostBars (*musicalContext);
     const auto firstBeat = static_cast<long long> (std::ceil (bars.getBeatForQuarter (tempo.getQuarterForTime (start))));
     const auto lastBeat = static_cast<long long> (std::floor (bars.getBeatForQuarter (tempo.getQuarterForTime (end))));
 
@@ -216,15 +216,15 @@ void SongDataModelAra::GetBeatsInRange (double start, double end, bool barsOnly,
 
 float SongDataModelAra::GetSnappingDivisionLength (double seconds, SnappingValue v)
 {
-    if (m_musicalContext == nullptr)
+    if (musicalContext == nullptr)
         return defaultDivisionLength;
 
     const auto setting = GetSnappingSetting (v);
     if (! hasTempoAndBars())
         return defaultDivisionLength;
 
-    const auto tempo = hostTempo (*m_musicalContext);
-    const auto bars = hostBars (*m_musicalContext);
+    const auto tempo = hostTempo (*musicalContext);
+    const auto bars = hostBars (*musicalContext);
     const auto quarter = tempo.getQuarterForTime (seconds);
     const auto bar = bars.getBarIndexForQuarter (quarter);
     const auto barStart = tempo.getTimeForQuarter (bars.getQuarterForBarIndex (bar));
@@ -235,20 +235,20 @@ float SongDataModelAra::GetSnappingDivisionLength (double seconds, SnappingValue
 
 const SongDataModel::KeySignature& SongDataModelAra::GetKeySignatureAtTime (double seconds)
 {
-    if (m_keySignatures.empty())
-        return m_defaultKeySignature;
+    if (keySignatures.empty())
+        return defaultKeySignature;
 
-    for (auto it = m_keySignatures.rbegin(); it != m_keySignatures.rend(); ++it)
+    for (auto it = keySignatures.rbegin(); it != keySignatures.rend(); ++it)
         if (it->time <= seconds)
             return *it;
 
-    return m_keySignatures.front();
+    return keySignatures.front();
 }
 
 bool SongDataModelAra::WriteMidiWithMeta (const juce::File& file, juce::MidiMessageSequence& notes,
                                           double start, double end, const MidiExportOptions& options)
 {
-    if (m_musicalContext == nullptr)
+    if (musicalContext == nullptr)
     {
         juce::Logger::writeToLog ("SongDataModelAra::WriteMidiWithMeta: No ARA musical context selected, cannot export MIDI.");
         return false;
@@ -269,7 +269,7 @@ bool SongDataModelAra::writeMidi (const juce::File& file, juce::MidiMessageSeque
                                   double start, double end, const MidiExportOptions& options)
 {
     const auto ppq = options.ticksPerQuarterNote;
-    const auto tempo = hostTempo (*m_musicalContext);
+    const auto tempo = hostTempo (*musicalContext);
     const auto startQuarter = tempo.getQuarterForTime (start);
 
     for (auto* holder : notes)
@@ -280,10 +280,10 @@ bool SongDataModelAra::writeMidi (const juce::File& file, juce::MidiMessageSeque
     {
         // The signature in force at time 0: the one with the latest time at or before it.
         int numerator = 4, denominator = 4;
-        if (BarReader::isAvailable (*m_musicalContext))
+        if (BarReader::isAvailable (*musicalContext))
         {
             double latest = -std::numeric_limits<double>::infinity();
-            for (const auto& bar : BarReader (*m_musicalContext).getAllEvents())
+            for (const auto& bar : BarReader (*musicalContext).getAllEvents())
             {
                 const auto time = tempo.getTimeForQuarter (bar.position);
                 if (time <= 0.0 && time >= latest)
@@ -303,7 +303,7 @@ bool SongDataModelAra::writeMidi (const juce::File& file, juce::MidiMessageSeque
                 holder->message.addToTimeStamp (static_cast<double> (shift));
     }
 
-    const zelk::ARAMetaTrackBuilder builder (*m_musicalContext, tempo, start, end, ppq, shift);
+    const zelk::ARAMetaTrackBuilder builder (*musicalContext, tempo, start, end, ppq, shift);
     juce::MidiMessageSequence metaTrack;
     builder.addTempoEvents (metaTrack);
     builder.addTimeSignatureEvents (metaTrack);

@@ -35,7 +35,7 @@ public:
         listener onBeatsChanged. */
     void selectMusicalContext (arakit::MusicalContext* ctx);
 
-    /** Re-reads m_keySignatures from the context's key-signature content and tells every
+    /** Re-reads keySignatures from the context's key-signature content and tells every
         listener onKeySignaturesChanged; without a context or key content the list holds
         the default key and nobody is told. */
     void getKeySignatureContent (arakit::MusicalContext* ctx);
@@ -56,7 +56,7 @@ public:
     double quarterNotesToSeconds (double quarterNotes) const override;
 
     /** The time snapper of the last context selected; null before the first. */
-    const zelk::TimeSnapperARAAdapter* getTimeSnapper() const noexcept { return m_timeSnapper.get(); }
+    const zelk::TimeSnapperARAAdapter* getTimeSnapper() const noexcept { return timeSnapper.get(); }
 
 private:
     /** Whether the selected context offers both tempo and bar-signature content. */
@@ -65,7 +65,7 @@ private:
     bool writeMidi (const juce::File& file, juce::MidiMessageSequence& notes,
                     double start, double end, const MidiExportOptions& options);
 
-    arakit::MusicalContext* m_musicalContext = nullptr;
-    std::unique_ptr<zelk::TimeSnapperARAAdapter> m_timeSnapper;
-    const KeySignature m_defaultKeySignature = DefaultKeySignature();
+    arakit::MusicalContext* musicalContext = nullptr;
+    std::unique_ptr<zelk::TimeSnapperARAAdapter> timeSnapper;
+    const KeySignature defaultKeySignature = DefaultKeySignature();
 };

@@ -31,7 +31,7 @@ bool hasSaneTimes (const TransportSnapshot& s)
 
 //==============================================================================
 SongModelNonAra::SongModelNonAra()
-    : m_defaultKeySignature (DefaultKeySignature())
+    : defaultKeySignature (DefaultKeySignature())
 {
 }
 
@@ -44,48 +44,48 @@ void SongModelNonAra::SetCapturedTransportEvents (const std::vector<TransportSna
 
     for (const auto& e : events)
         if (hasSaneTimes (e)) // a damaged time would break the ordering every map relies on
-            m_snapshots.push_back (e);
+            snapshots.push_back (e);
 
-    NonAraTimelineMaps::sortAndCollapseSameInstants (m_snapshots, [] (const TransportSnapshot& s) { return s.timeSeconds; });
+    NonAraTimelineMaps::sortAndCollapseSameInstants (snapshots, [] (const TransportSnapshot& s) { return s.timeSeconds; });
 
-    m_mapsValid = false;
+    mapsValid = false;
     RebuildCaches();
 }
 
 void SongModelNonAra::RebuildCaches()
 {
-    m_maps = NonAraTimelineMaps (m_snapshots);
-    m_mapsValid = true;
+    maps = NonAraTimelineMaps (snapshots);
+    mapsValid = true;
     callListeners ([] (Listener& l) { l.onBeatsChanged(); });
 }
 
-void SongModelNonAra::RestoreState (std::vector<TransportSnapshot> snapshots, std::vector<KeySignature> keySignatures,
-                                    KeySignature defaultKeySignature, int32_t ticksPerQuarterNote)
+void SongModelNonAra::RestoreState (std::vector<TransportSnapshot> savedSnapshots, std::vector<KeySignature> savedKeySignatures,
+                                    KeySignature savedDefaultKeySignature, int32_t savedTicksPerQuarterNote)
 {
-    snapshots.erase (std::remove_if (snapshots.begin(), snapshots.end(),
-                                     [] (const TransportSnapshot& s) { return ! hasSaneTimes (s); }),
-                     snapshots.end());
+    savedSnapshots.erase (std::remove_if (savedSnapshots.begin(), savedSnapshots.end(),
+                                          [] (const TransportSnapshot& s) { return ! hasSaneTimes (s); }),
+                          savedSnapshots.end());
 
-    m_snapshots = std::move (snapshots);
-    m_nonAraKeySignatures = std::move (keySignatures);
-    m_defaultKeySignature = std::move (defaultKeySignature);
-    m_ticksPerQuarterNote = ticksPerQuarterNote >= 1 && ticksPerQuarterNote <= largestTicksPerQuarterNote
-                                ? ticksPerQuarterNote
-                                : defaultTicksPerQuarterNote;
+    snapshots = std::move (savedSnapshots);
+    nonAraKeySignatures = std::move (savedKeySignatures);
+    defaultKeySignature = std::move (savedDefaultKeySignature);
+    ticksPerQuarterNote = savedTicksPerQuarterNote >= 1 && savedTicksPerQuarterNote <= largestTicksPerQuarterNote
+                              ? savedTicksPerQuarterNote
+                              : defaultTicksPerQuarterNote;
 
-    m_mapsValid = false;
+    mapsValid = false;
     RebuildCaches();
 }
 
 const NonAraTimelineMaps& SongModelNonAra::GetMaps() const
 {
-    if (! m_mapsValid)
+    if (! mapsValid)
     {
-        m_maps = NonAraTimelineMaps (m_snapshots);
-        m_mapsValid = true;
+        maps = NonAraTimelineMaps (snapshots);
+        mapsValid = true;
     }
 
-    return m_maps;
+    return maps;
 }
 
 //==============================================================================
@@ -187,10 +187,10 @@ float SongModelNonAra::GetSnappingDivisionLength (double seconds, SnappingValue 
 
 const SongDataModel::KeySignature& SongModelNonAra::GetKeySignatureAtTime (double seconds)
 {
-    const auto& keys = m_nonAraKeySignatures;
+    const auto& keys = nonAraKeySignatures;
 
     if (keys.empty())
-        return m_defaultKeySignature;
+        return defaultKeySignature;
 
     if (seconds <= keys.front().time)
         return keys.front();
@@ -205,7 +205,7 @@ int64_t SongModelNonAra::secondsToTicks (double seconds) const
 {
     // The maps stay in range, but a note's time comes from the caller: saturate. A time
     // that is not a number lands beyond the end, where the MIDI writer refuses it.
-    const auto ticks = computeBeatsFromTime (seconds) * m_ticksPerQuarterNote;
+    const auto ticks = computeBeatsFromTime (seconds) * ticksPerQuarterNote;
     return std::isnan (ticks) ? static_cast<int64_t> (largestTicks)
                               : std::llround (std::clamp (ticks, -largestTicks, largestTicks));
 }
@@ -262,5 +262,5 @@ bool SongModelNonAra::WriteMidiWithMeta (const juce::File& file, juce::MidiMessa
     juce::MidiMessageSequence metaTrack;
     buildMidiTempoAndTimeSigMeta (metaTrack, startTick);
 
-    return lyrax::MidiFileWriter::write (file, metaTrack, notes, m_ticksPerQuarterNote).wasOk();
+    return lyrax::MidiFileWriter::write (file, metaTrack, notes, ticksPerQuarterNote).wasOk();
 }

@@ -43,13 +43,13 @@ public:
 
     /** Replaces what the plug-in state saved: the snapshots, the key signatures and the
         MIDI resolution (960 when outside 1 .. 32767); then rebuilds as RebuildCaches. */
-    void RestoreState (std::vector<TransportSnapshot> snapshots, std::vector<KeySignature> keySignatures,
-                       KeySignature defaultKeySignature, int32_t ticksPerQuarterNote);
+    void RestoreState (std::vector<TransportSnapshot> savedSnapshots, std::vector<KeySignature> savedKeySignatures,
+                       KeySignature savedDefaultKeySignature, int32_t savedTicksPerQuarterNote);
 
-    const std::vector<TransportSnapshot>& GetSnapshots() const noexcept { return m_snapshots; }
-    const std::vector<KeySignature>& GetKeySignatures() const noexcept { return m_nonAraKeySignatures; }
-    const KeySignature& GetDefaultKeySignature() const noexcept { return m_defaultKeySignature; }
-    int32_t GetTicksPerQuarterNote() const noexcept { return m_ticksPerQuarterNote; }
+    const std::vector<TransportSnapshot>& GetSnapshots() const noexcept { return snapshots; }
+    const std::vector<KeySignature>& GetKeySignatures() const noexcept { return nonAraKeySignatures; }
+    const KeySignature& GetDefaultKeySignature() const noexcept { return defaultKeySignature; }
+    int32_t GetTicksPerQuarterNote() const noexcept { return ticksPerQuarterNote; }
 
     /** The maps, made first when they no longer match the snapshots. */
     const NonAraTimelineMaps& GetMaps() const;
@@ -85,13 +85,13 @@ public:
 private:
     int64_t secondsToTicks (double seconds) const;
 
-    std::vector<TransportSnapshot> m_snapshots;
+    std::vector<TransportSnapshot> snapshots;
 
-    // Made from m_snapshots on demand, by const queries too.
-    mutable NonAraTimelineMaps m_maps;
-    mutable bool m_mapsValid = false;
+    // Made from snapshots on demand, by const queries too.
+    mutable NonAraTimelineMaps maps;
+    mutable bool mapsValid = false;
 
-    std::vector<KeySignature> m_nonAraKeySignatures;
-    KeySignature m_defaultKeySignature;
-    int32_t m_ticksPerQuarterNote = 960;
+    std::vector<KeySignature> nonAraKeySignatures;
+    KeySignature defaultKeySignature;
+    int32_t ticksPerQuarterNote = 960;
 };

@@ -32,7 +32,7 @@ class TimeSnapperARAAdapter
 {
 public:
     /** The context is not owned and must be alive whenever the maps are built. */
-    explicit TimeSnapperARAAdapter (arakit::MusicalContext& context);
+    explicit TimeSnapperARAAdapter (arakit::MusicalContext& musicalContext);
 
     /** Rebuilds the tempo map from the host's tempo entries (tempoPairsFromARA); a tempo
         below 1e-6 BPM counts as 1e-6 BPM. */
@@ -41,8 +41,8 @@ public:
     /** Rebuilds the bar list from the host's bar signatures, sorted by position. */
     void buildBarsFromARA();
 
-    const std::vector<TempoSeg>& getTempoMap() const noexcept { return m_tempoMap; }
-    const std::vector<BarSignatureMap::TimePoint>& getBars() const noexcept { return m_bars; }
+    const std::vector<TempoSeg>& getTempoMap() const noexcept { return tempoMap; }
+    const std::vector<BarSignatureMap::TimePoint>& getBars() const noexcept { return bars; }
 
     /** Seconds to quarter notes: clamped into the segment that holds the time, the last
         segment extrapolating without limit (and a lone segment also backwards). */
@@ -52,8 +52,8 @@ public:
     double quartersToSeconds (double quarters) const;
 
 private:
-    arakit::MusicalContext& m_context;
-    std::vector<TempoSeg> m_tempoMap;
-    std::vector<BarSignatureMap::TimePoint> m_bars;
+    arakit::MusicalContext& context;
+    std::vector<TempoSeg> tempoMap;
+    std::vector<BarSignatureMap::TimePoint> bars;
 };
 } // namespace zelk

@@ -25,15 +25,15 @@ int32_t toBarNumber (double value)
 }
 } // namespace
 
-void TransportSnapshotBuilder::reset (double sampleRate, double captureStartSeconds) noexcept
+void TransportSnapshotBuilder::reset (double newSampleRate, double newCaptureStartSeconds) noexcept
 {
-    m_sampleRate = sampleRate;
-    m_captureStartSeconds = captureStartSeconds;
-    m_last.reset();
-    m_anchorSeconds.reset();
-    m_anchorPpq.reset();
-    m_barOffset.reset();
-    m_hostTimeSigSeen = false;
+    sampleRate = newSampleRate;
+    captureStartSeconds = newCaptureStartSeconds;
+    last.reset();
+    anchorSeconds.reset();
+    anchorPpq.reset();
+    barOffset.reset();
+    hostTimeSigSeen = false;
 }
 
 std::optional<TransportSnapshot> TransportSnapshotBuilder::build (const RawTransportPosition& position,
@@ -53,9 +53,9 @@ std::optional<TransportSnapshot> TransportSnapshotBuilder::build (const RawTrans
             valid |= TransportSnapshot::timeSecondsBit | TransportSnapshot::timeSamplesBit;
             host |= TransportSnapshot::timeSecondsBit | TransportSnapshot::timeSamplesBit;
         }
-        else if (m_sampleRate > 0.0)
+        else if (sampleRate > 0.0)
         {
-            s.timeSeconds = static_cast<double> (*position.timeSamples) / m_sampleRate;
+            s.timeSeconds = static_cast<double> (*position.timeSamples) / sampleRate;
             valid |= TransportSnapshot::timeSecondsBit | TransportSnapshot::timeSamplesBit;
             host |= TransportSnapshot::timeSamplesBit;
         }
@@ -74,9 +74,9 @@ std::optional<TransportSnapshot> TransportSnapshotBuilder::build (const RawTrans
             valid |= TransportSnapshot::timeSecondsBit;
             host |= TransportSnapshot::timeSecondsBit;
         }
-        else if (m_sampleRate > 0.0)
+        else if (sampleRate > 0.0)
         {
-            s.timeSeconds = static_cast<double> (framesBefore) / m_sampleRate + m_captureStartSeconds;
+            s.timeSeconds = static_cast<double> (framesBefore) / sampleRate + captureStartSeconds;
             valid |= TransportSnapshot::timeSecondsBit;
         }
         else
@@ -97,10 +97,10 @@ std::optional<TransportSnapshot> TransportSnapshotBuilder::build (const RawTrans
     }
     else
     {
-        if (position.ppqPosition.has_value() && m_anchorSeconds.has_value() && m_anchorPpq.has_value())
+        if (position.ppqPosition.has_value() && anchorSeconds.has_value() && anchorPpq.has_value())
         {
-            const auto dt = s.timeSeconds - *m_anchorSeconds;
-            const auto dq = *position.ppqPosition - *m_anchorPpq;
+            const auto dt = s.timeSeconds - *anchorSeconds;
+            const auto dq = *position.ppqPosition - *anchorPpq;
 
             if (dt > 0.0 && dq > 0.0)
             {
@@ -111,8 +111,8 @@ std::optional<TransportSnapshot> TransportSnapshotBuilder::build (const RawTrans
             }
         }
 
-        if (! bpm.has_value() && m_last.has_value())
-            bpm = m_last->bpm;
+        if (! bpm.has_value() && last.has_value())
+            bpm = last->bpm;
 
         if (bpm.has_value())
             valid |= TransportSnapshot::bpmBit;
@@ -124,14 +124,14 @@ std::optional<TransportSnapshot> TransportSnapshotBuilder::build (const RawTrans
     {
         s.timeSigNumerator = *position.timeSigNumerator;
         s.timeSigDenominator = *position.timeSigDenominator;
-        m_hostTimeSigSeen = true;
+        hostTimeSigSeen = true;
         valid |= TransportSnapshot::timeSignatureBit;
         host |= TransportSnapshot::timeSignatureBit;
     }
     else
     {
-        s.timeSigNumerator = m_last.has_value() ? m_last->timeSigNumerator : 4;
-        s.timeSigDenominator = m_last.has_value() ? m_last->timeSigDenominator : 4;
+        s.timeSigNumerator = last.has_value() ? last->timeSigNumerator : 4;
+        s.timeSigDenominator = last.has_value() ? last->timeSigDenominator : 4;
         valid |= TransportSnapshot::timeSignatureBit;
     }
 
@@ -143,12 +143,12 @@ std::optional<TransportSnapshot> TransportSnapshotBuilder::build (const RawTrans
         ppq = *position.ppqPosition;
         valid |= TransportSnapshot::ppqPositionBit;
         host |= TransportSnapshot::ppqPositionBit;
-        m_anchorSeconds = s.timeSeconds;
-        m_anchorPpq = *position.ppqPosition;
+        anchorSeconds = s.timeSeconds;
+        anchorPpq = *position.ppqPosition;
     }
-    else if (m_last.has_value() && bpm.has_value() && s.timeSeconds >= m_last->timeSeconds)
+    else if (last.has_value() && bpm.has_value() && s.timeSeconds >= last->timeSeconds)
     {
-        ppq = m_last->ppqPosition + (s.timeSeconds - m_last->timeSeconds) / 60.0 * *bpm;
+        ppq = last->ppqPosition + (s.timeSeconds - last->timeSeconds) / 60.0 * *bpm;
         valid |= TransportSnapshot::ppqPositionBit;
     }
 
@@ -159,17 +159,17 @@ std::optional<TransportSnapshot> TransportSnapshotBuilder::build (const RawTrans
     s.ppqPosition = *ppq;
 
     const auto barLength = barLengthInQuarters (s.timeSigNumerator, s.timeSigDenominator);
-    const bool sameSignature = m_last.has_value()
-                               && m_last->timeSigNumerator == s.timeSigNumerator
-                               && m_last->timeSigDenominator == s.timeSigDenominator;
-    const auto previousBarLength = m_last.has_value()
-                                       ? barLengthInQuarters (m_last->timeSigNumerator, m_last->timeSigDenominator)
+    const bool sameSignature = last.has_value()
+                               && last->timeSigNumerator == s.timeSigNumerator
+                               && last->timeSigDenominator == s.timeSigDenominator;
+    const auto previousBarLength = last.has_value()
+                                       ? barLengthInQuarters (last->timeSigNumerator, last->timeSigDenominator)
                                        : 4.0;
 
     // Bar start: the host's unless it contradicts a time signature the host gave.
     const auto plainBarStart = [&] { return std::floor ((s.ppqPosition + epsilon) / barLength) * barLength; };
     const auto hostBarStartUsable = position.ppqLastBarStart.has_value()
-                                    && ! (m_hostTimeSigSeen
+                                    && ! (hostTimeSigSeen
                                           && (s.ppqPosition - *position.ppqLastBarStart < -epsilon
                                               || s.ppqPosition - *position.ppqLastBarStart >= barLength + epsilon));
 
@@ -183,9 +183,9 @@ std::optional<TransportSnapshot> TransportSnapshotBuilder::build (const RawTrans
     {
         const auto barsAfter = [&] (double from) { return std::max (0.0, std::floor ((s.ppqPosition + epsilon - from) / barLength)); };
 
-        if (m_last.has_value() && s.ppqPosition >= m_last->ppqBarStart - epsilon)
+        if (last.has_value() && s.ppqPosition >= last->ppqBarStart - epsilon)
         {
-            const auto previousStart = m_last->ppqBarStart;
+            const auto previousStart = last->ppqBarStart;
 
             if (sameSignature)
             {
@@ -210,13 +210,13 @@ std::optional<TransportSnapshot> TransportSnapshotBuilder::build (const RawTrans
     // Bar number, counted on from the previous snapshot where possible.
     const auto plainBarNumber = [&] { return std::max (0.0, std::floor ((s.ppqBarStart + epsilon) / barLength)) + 1.0; };
 
-    if (m_last.has_value())
+    if (last.has_value())
     {
-        const auto d = s.ppqBarStart - m_last->ppqBarStart;
-        const auto previous = static_cast<double> (m_last->barNumber);
+        const auto d = s.ppqBarStart - last->ppqBarStart;
+        const auto previous = static_cast<double> (last->barNumber);
 
         if (std::abs (d) <= epsilon)
-            s.barNumber = m_last->barNumber;
+            s.barNumber = last->barNumber;
         else if (d > 0.0 && sameSignature)
             s.barNumber = toBarNumber (previous + std::max (1.0, std::round (d / barLength)));
         else if (d > 0.0)
@@ -235,12 +235,12 @@ std::optional<TransportSnapshot> TransportSnapshotBuilder::build (const RawTrans
         const auto count = *position.barCount;
         int64_t offset = 0;
 
-        if (! m_barOffset.has_value() && ! __builtin_sub_overflow (static_cast<int64_t> (s.barNumber), count, &offset))
-            m_barOffset = offset;
+        if (! barOffset.has_value() && ! __builtin_sub_overflow (static_cast<int64_t> (s.barNumber), count, &offset))
+            barOffset = offset;
 
         int64_t shifted = 0;
 
-        if (m_barOffset.has_value() && ! __builtin_add_overflow (count, *m_barOffset, &shifted)
+        if (barOffset.has_value() && ! __builtin_add_overflow (count, *barOffset, &shifted)
             && shifted >= -largestBarNumber && shifted <= largestBarNumber)
         {
             s.barNumber = static_cast<int32_t> (shifted);
@@ -252,6 +252,6 @@ std::optional<TransportSnapshot> TransportSnapshotBuilder::build (const RawTrans
 
     s.validFlags = valid;
     s.hostFlags = host;
-    m_last = s;
+    last = s;
     return s;
 }

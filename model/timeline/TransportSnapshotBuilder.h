@@ -20,18 +20,18 @@ class TransportSnapshotBuilder
 public:
     /** Starts a capture: the renderer's sample rate and the host time of its first block;
         forgets everything else. */
-    void reset (double sampleRate, double captureStartSeconds) noexcept;
+    void reset (double newSampleRate, double newCaptureStartSeconds) noexcept;
 
     /** The snapshot of one block, or none when its time, tempo or musical position cannot
         be established. `framesBefore` is the number of frames captured before the block. */
     std::optional<TransportSnapshot> build (const RawTransportPosition& position, int64_t framesBefore) noexcept;
 
 private:
-    double m_sampleRate = 0.0;
-    double m_captureStartSeconds = 0.0;
-    std::optional<TransportSnapshot> m_last; ///< the last snapshot built
-    std::optional<double> m_anchorSeconds;   ///< time of the last block with a host ppq position
-    std::optional<double> m_anchorPpq;       ///< that block's ppq position
-    std::optional<int64_t> m_barOffset;      ///< own bar number minus the host's bar count
-    bool m_hostTimeSigSeen = false;
+    double sampleRate = 0.0;
+    double captureStartSeconds = 0.0;
+    std::optional<TransportSnapshot> last; ///< the last snapshot built
+    std::optional<double> anchorSeconds;   ///< time of the last block with a host ppq position
+    std::optional<double> anchorPpq;       ///< that block's ppq position
+    std::optional<int64_t> barOffset;      ///< own bar number minus the host's bar count
+    bool hostTimeSigSeen = false;
 };

@@ -9,9 +9,9 @@ namespace
 class SteadySong : public SongModelNonAra
 {
 public:
-    using SongDataModel::m_quartersToSeconds;
-    using SongDataModel::m_secondsToQuarters;
-    using SongDataModel::m_snapSettings;
+    using SongDataModel::quartersToSeconds;
+    using SongDataModel::secondsToQuarters;
+    using SongDataModel::snapSettings;
 };
 
 struct CountingListener : SongDataModel::Listener
@@ -140,7 +140,7 @@ TEST (SongDataModel, AppliesRoundingStrengthOffsetAndSwing)
     for (const auto& c : cases)
     {
         SteadySong song;
-        song.m_snapSettings = { c.roundingMode, c.strength, c.gridOffset, c.swing, c.swingPeriod };
+        song.snapSettings = { c.roundingMode, c.strength, c.gridOffset, c.swing, c.swingPeriod };
         EXPECT_NEAR (song.SnapTimeToSnapping (c.seconds, snapQuarter, 0.0), c.expected, 1e-6)
             << "mode " << c.roundingMode << " strength " << c.strength << " offset " << c.gridOffset
             << " swing " << c.swing << "/" << c.swingPeriod << " at " << c.seconds;
@@ -150,11 +150,11 @@ TEST (SongDataModel, AppliesRoundingStrengthOffsetAndSwing)
 TEST (SongDataModel, LeavesTimesAloneWithoutConverters)
 {
     SteadySong song;
-    song.m_secondsToQuarters = nullptr;
+    song.secondsToQuarters = nullptr;
     EXPECT_FLOAT_EQ (song.SnapTimeToSnapping (1.3, snapSixteenth, 0.0), 1.3f);
 
     SteadySong other;
-    other.m_quartersToSeconds = nullptr;
+    other.quartersToSeconds = nullptr;
     EXPECT_FLOAT_EQ (other.SnapTimeToSnapping (1.3, snapSixteenth, 0.0), 1.3f);
 }
 
