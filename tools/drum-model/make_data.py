@@ -32,16 +32,18 @@ SHARD = 250
 
 _pool = None
 _front = None
+_crash_stack = False
 
 
-def _init(kit_names, pitch):
-    global _pool, _front
+def _init(kit_names, pitch, kit_weights, crash_stack):
+    global _pool, _front, _crash_stack
     import torch
     torch.set_num_threads(1)
     from dm.render import KitPool
     from dm.model import FrontEnd
-    _pool = KitPool(kit_names)
+    _pool = KitPool(kit_names, kit_weights)
     _front = FrontEnd(pitch).eval()
+    _crash_stack = crash_stack
 
 
 def _train_shard(args):
@@ -55,7 +57,7 @@ def _train_shard(args):
     frames = int(CLIP_SECONDS * SR) // HOP
     for i in range(shard * SHARD, (shard + 1) * SHARD):
         rng = np.random.default_rng([SEED, 1, i])
-        x, lab, _ = render_clip(rng, _pool, CLIP_SECONDS, "train", "train")
+        x, lab, _ = render_clip(rng, _pool, CLIP_SECONDS, "train", "train", _crash_stack)
         x = prepare(x)[:frames * HOP]
         if len(x) < frames * HOP:
             x = np.pad(x, (0, frames * HOP - len(x)))
@@ -74,7 +76,8 @@ def make_train(clips, procs, r):
     out_dir = train_shards_dir(r)
     os.makedirs(out_dir, exist_ok=True)
     shards = (clips + SHARD - 1) // SHARD
-    with Pool(procs, initializer=_init, initargs=(K.train_kits(r["recorded_kits"]), r["pitch"])) as p:
+    with Pool(procs, initializer=_init, initargs=(K.train_kits(r["recorded_kits"]), r["pitch"], r["kit_weights"],
+                                                  r["crash_stack"])) as p:
         for i, path in enumerate(p.imap_unordered(_train_shard, [(s, out_dir) for s in range(shards)])):
             print("shard %d/%d %s" % (i + 1, shards, os.path.basename(path)), flush=True)
 

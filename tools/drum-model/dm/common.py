@@ -48,7 +48,10 @@ DATA_ROOT = os.environ.get("DRUM_MODEL_DATA") or _default_data_root()
 
 def train_shards_dir(r):
     """Where the training shards of recipe r live: features with and without the pitch bands
-    differ in their band count, data with and without the recorded kits in their sound."""
+    differ in their band count, data with and without the recorded kits in their sound; a
+    recipe whose data differs otherwise names its own folder."""
+    if r.get("data"):
+        return os.path.join(DATA_ROOT, r["data"])
     return os.path.join(DATA_ROOT, "train" + ("-pitch" if r["pitch"] else "") + ("-rec" if r["recorded_kits"] else ""))
 
 

@@ -14,6 +14,12 @@ RECIPES = {
         "pitch": True,
         "recorded_kits": False,
         "label_frame": "containing",
+        # kits whose weight in leading a training clip differs from the catalogue's, and
+        # whether loud kicks and snares are put under some crashes; a recipe that changes
+        # either names its own folder of training shards ("data")
+        "kit_weights": None,
+        "crash_stack": False,
+        "data": None,
         # network: 128 channels, ten dilated blocks, a clip context with 16 attention pools
         # that every frame reads, before the sixth block and again before the ninth
         "channels": 128,
@@ -45,6 +51,12 @@ RECIPES["recorded"] = dict(RECIPES[SHIPPED], recorded_kits=True, label_frame="ne
 # The same, each hit labelled at the frame it starts in as in the shipped recipe (the export's
 # input shift then moves the notes onto the nearest frame)
 RECIPES["recorded-containing"] = dict(RECIPES["recorded"], label_frame="containing")
+
+# The continuations above lost crashes under loud kicks and snares on the sample-set kits. The
+# shipped recipe trained anew with the recorded kits, MuldjordKit leading half as many clips as in
+# those, and loud kicks and snares put under crashes in half the training clips
+RECIPES["recorded-full"] = dict(RECIPES[SHIPPED], recorded_kits=True, kit_weights={"rec-muldjord": 3.0},
+                                crash_stack=True, data="train-pitch-rec-crash")
 
 
 def recipe(name):

@@ -30,17 +30,33 @@ def _stack_on_snares(rng, hits, have):
     return sorted(hits + extra, key=lambda h: (h[0], h[1]))
 
 
+def _stack_under_crashes(rng, hits):
+    """A loud kick, and sometimes a loud snare, under some crash hits that have none, so that
+    crashes are heard masked by the drums they are usually struck with."""
+    under = {KICK: [h[0] for h in hits if h[1] == KICK], SNARE: [h[0] for h in hits if h[1] == SNARE]}
+    extra = []
+    for t, c, v, lab in hits:
+        if c != CRASH or not lab or rng.random() < 0.4:
+            continue
+        for d, p in ((KICK, 1.0), (SNARE, 0.35)):
+            if rng.random() < p and not any(abs(k - t) < 0.06 for k in under[d]):
+                extra.append([max(0.0, t + rng.normal(0, 0.004)), d, float(rng.uniform(0.6, 1.0)), True])
+    return sorted(hits + extra, key=lambda h: (h[0], h[1]))
+
+
 # ---------------------------------------------------------------- rendering
 class KitPool:
     """Kits of one split, loaded once per process, with the weight by which each leads a
     training clip (the recorded kits more often than the sample sets)."""
 
-    def __init__(self, names):
+    def __init__(self, names, weights=None):
+        """weights: {kit name: weight} in place of the catalogue's for those kits."""
         from .samples import load_kit
         from .catalogue import KITS
         self.names = list(names)
         self.kits = {n: load_kit(n) for n in self.names}
-        weights = np.array([KITS[n].get("weight", 1.0) for n in self.names], dtype=np.float64)
+        chosen = dict({n: KITS[n].get("weight", 1.0) for n in self.names}, **(weights or {}))
+        weights = np.array([chosen[n] for n in self.names], dtype=np.float64)
         self.cumulative = np.cumsum(weights / weights.sum())
 
     def pick(self, rng):
@@ -62,6 +78,8 @@ COLOUR_P = 0.45
 DULL_P = 0.2
 SHAPE_P = 0.3
 STACK_P = 0.35
+# Share of training clips with loud kicks and snares put under crashes (recipes that ask for it).
+CRASH_STACK_P = 0.5
 # Share of training clips whose snare is made here rather than sampled.
 SYNTH_SNARE_P = 0.15
 
@@ -138,13 +156,15 @@ def _pick_sample(rng, inst, v):
     return x, lay
 
 
-def render_clip(rng, pool, seconds, mode="train", accomp_split="train"):
+def render_clip(rng, pool, seconds, mode="train", accomp_split="train", crash_stack=False):
     main, inst = _choose_instruments(rng, pool, mode)
     have = set(inst)
     hits = grooves.performance(rng, seconds, have)
     train = mode == "train"
     if train and KICK in have and SNARE in have and rng.random() < STACK_P:
         hits = _stack_on_snares(rng, hits, have)
+    if train and crash_stack and CRASH in have and KICK in have and SNARE in have and rng.random() < CRASH_STACK_P:
+        hits = _stack_under_crashes(rng, hits)
     n = int(seconds * SR)
     out = np.zeros(n + SR * 5, dtype=np.float32)
     # level against velocity: held-out kits play as their own sampler does (Hydrogen scales
