@@ -24,29 +24,8 @@ juce::File savedState (const juce::String& format)
         .getChildFile (format + ".state");
 }
 
-juce::File exampleFile (const juce::String& name)
-{
-    return lyrax::test::testDataFolder().getParentDirectory().getSiblingFile ("resources/examples").getChildFile (name);
-}
-
-struct Hit
-{
-    double seconds;
-    int note;
-};
-
-std::vector<Hit> playedHits()
-{
-    juce::StringArray lines;
-    lines.addLines (exampleFile ("drum-groove.hits.csv").loadFileAsString().trim());
-    std::vector<Hit> hits;
-    for (int i = 1; i < lines.size(); ++i) // after the header
-    {
-        const auto fields = juce::StringArray::fromTokens (lines[i], ",", {});
-        hits.push_back ({ fields[0].getDoubleValue(), fields[1].getIntValue() });
-    }
-    return hits;
-}
+using lyrax::test::exampleFile;
+using Hit = lyrax::test::ExampleHit;
 
 class HostSavedState : public ::testing::TestWithParam<const char*>
 {
@@ -88,7 +67,7 @@ TEST_P (HostSavedState, HoldsTheCaptureAtThreeSecondsWithTheGroovesLengthAndItsH
     ASSERT_NE (results, nullptr);
     ASSERT_NE (results->notes, nullptr);
     EXPECT_EQ (results->timelineStartSecs, 3.0);
-    const auto played = playedHits();
+    const auto played = lyrax::test::exampleGrooveHits();
     ASSERT_EQ (played.size(), 28u);
     const auto frame = 512.0 / groove->sampleRate;
     const auto found = [&] (const Hit& hit) {

@@ -20,6 +20,24 @@ juce::File testDataFile (const juce::String& relativePath)
     return file;
 }
 
+juce::File exampleFile (const juce::String& name)
+{
+    return testDataFolder().getParentDirectory().getSiblingFile ("resources/examples").getChildFile (name);
+}
+
+std::vector<ExampleHit> exampleGrooveHits()
+{
+    juce::StringArray lines;
+    lines.addLines (exampleFile ("drum-groove.hits.csv").loadFileAsString().trim());
+    std::vector<ExampleHit> hits;
+    for (int i = 1; i < lines.size(); ++i) // after the header
+    {
+        const auto fields = juce::StringArray::fromTokens (lines[i], ",", {});
+        hits.push_back ({ fields[0].getDoubleValue(), fields[1].getIntValue() });
+    }
+    return hits;
+}
+
 juce::String makeTemporaryHome()
 {
     const char* tmp = std::getenv ("TMPDIR");

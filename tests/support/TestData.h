@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace lyrax::test
 {
 /** The folder of committed test fixtures, tests/data. */
@@ -9,6 +11,19 @@ juce::File testDataFolder();
 
 /** A fixture file inside tests/data; fails the current test when it is missing. */
 juce::File testDataFile (const juce::String& relativePath);
+
+/** A file of the example recording in resources/examples (the demo's groove). */
+juce::File exampleFile (const juce::String& name);
+
+/** A hit the example groove was rendered from: its time and General MIDI note. */
+struct ExampleHit
+{
+    double seconds;
+    int note;
+};
+
+/** The hits of resources/examples/drum-groove.hits.csv, in the file's order. */
+std::vector<ExampleHit> exampleGrooveHits();
 
 /** Makes a fresh folder under the temporary folder and points HOME at it.
     Returns an empty string when that fails. Used by the test main only. */

@@ -41,32 +41,8 @@ ToolRun runTool (const juce::StringArray& arguments)
     return run;
 }
 
-/** The example recording of the demo and the hits it was rendered from. */
-juce::File exampleFile (const juce::String& name)
-{
-    return lyrax::test::testDataFolder().getParentDirectory().getSiblingFile ("resources/examples").getChildFile (name);
-}
-
-struct Hit
-{
-    double seconds;
-    int note;
-};
-
-std::vector<Hit> playedHits()
-{
-    juce::StringArray lines;
-    lines.addLines (exampleFile ("drum-groove.hits.csv").loadFileAsString().trim());
-    std::vector<Hit> hits;
-
-    for (int i = 1; i < lines.size(); ++i) // after the header
-    {
-        const auto fields = juce::StringArray::fromTokens (lines[i], ",", {});
-        hits.push_back ({ fields[0].getDoubleValue(), fields[1].getIntValue() });
-    }
-
-    return hits;
-}
+using lyrax::test::exampleFile;
+using Hit = lyrax::test::ExampleHit;
 
 /** A WAV file of `numSamples` silent samples. */
 void writeSilentWav (const juce::File& file, int numSamples)
@@ -246,7 +222,7 @@ TEST_F (TranscribeTool, TranscribesTheExampleRecordingIntoAStandardMidiFile)
         }
     }
 
-    const auto played = playedHits();
+    const auto played = lyrax::test::exampleGrooveHits();
     ASSERT_EQ (played.size(), 28u);
     const auto matches = [] (const Hit& a, const Hit& b) { return a.note == b.note && std::abs (a.seconds - b.seconds) < 512.0 / 44100.0; };
     const auto matched = std::count_if (played.begin(), played.end(), [&] (const Hit& p) { return std::any_of (found.begin(), found.end(), [&] (const Hit& f) { return matches (p, f); }); });
