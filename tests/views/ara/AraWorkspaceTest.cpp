@@ -277,12 +277,17 @@ TEST_F (AraWorkspace, ClipColoursFallBackFromRegionToSequenceToRowAndTextFollows
             region = addRegion (addAudio (c.what), sequence, 0.0, 4.0, juce::String ("Clip name"), c.region);
         });
 
-        PlayHeadState playHead;
-        ViewModel viewModel (playHead);
-        viewModel.setVisibleRange ({ 0.0, 8.0 });
-        RegionSequenceView row (nullptr, viewModel, sequence, nullptr, juce::Colours::lightgrey);
-        row.setSize (800, 80);
-        const auto image = paintRow (row);
+        juce::Image image;
+        {
+            // The row goes before its sequence, as the workspace removes it when the
+            // document removes the sequence.
+            PlayHeadState playHead;
+            ViewModel viewModel (playHead);
+            viewModel.setVisibleRange ({ 0.0, 8.0 });
+            RegionSequenceView row (nullptr, viewModel, sequence, nullptr, juce::Colours::lightgrey);
+            row.setSize (800, 80);
+            image = paintRow (row);
+        }
 
         EXPECT_EQ (image.getPixelAt (200, 72), c.fill) << c.what;
         EXPECT_EQ (image.getPixelAt (600, 40).getAlpha(), 0) << c.what;
