@@ -7,6 +7,7 @@
 // Run on one core: taskset -c 0 build/bench/bench_note_editing
 
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/ClipNames.h"
 #include "editor/EditorCommandIds.h"
 #include "model/AnalysisKey.h"
 #include "model/AppSettings.h"
@@ -39,19 +40,6 @@ constexpr double songSeconds = 600.0;
 constexpr int repeats = 9;
 constexpr int hitCount = 6000;
 constexpr int releaseRepeats = 15;
-
-class ClipNames : public PitchModelDocControllerCallbacks
-{
-public:
-    void onAnalyzeTrackCallback (juce::String) override {}
-    void onAnalyzeClip (juce::String, juce::String) override {}
-    void onRequestSpectrogramTrack (juce::String) override {}
-    void onRequestSpectrogramForClip (juce::String, juce::String) override {}
-    std::vector<juce::String> onGetClipNamesForTrack (juce::String track) override { return clips[track]; }
-    bool onIsAnalysisInProgress (juce::String) override { return false; }
-
-    std::map<juce::String, std::vector<juce::String>> clips;
-};
 
 /** Pitched notes spread evenly over the song, on 24 rows, a little off the grid. */
 std::shared_ptr<AAudioToPitch::OutputResults> spreadNotes (int count)

@@ -13,6 +13,7 @@
 #include "analysis/LyraxProcessingAlgorithmFactory.h"
 #include "analysis/SpectrogramGaborator.h"
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/ClipNames.h"
 #include "model/AnalysisKey.h"
 #include "model/AppSettings.h"
 #include "model/PitchModel.h"
@@ -61,20 +62,6 @@ void paint (juce::Component& component)
     juce::Graphics g (image);
     component.paintEntireComponent (g, true);
 }
-
-/** Answers the note editor's question for the clips of a track. */
-class ClipNames : public PitchModelDocControllerCallbacks
-{
-public:
-    void onAnalyzeTrackCallback (juce::String) override {}
-    void onAnalyzeClip (juce::String, juce::String) override {}
-    void onRequestSpectrogramTrack (juce::String) override {}
-    void onRequestSpectrogramForClip (juce::String, juce::String) override {}
-    std::vector<juce::String> onGetClipNamesForTrack (juce::String track) override { return clips[track]; }
-    bool onIsAnalysisInProgress (juce::String) override { return false; }
-
-    std::map<juce::String, std::vector<juce::String>> clips;
-};
 
 struct Groove
 {

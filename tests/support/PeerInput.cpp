@@ -190,15 +190,20 @@ void PeerInput::click (juce::Point<float> position, juce::ModifierKeys mods)
     release (position);
 }
 
-void PeerInput::wheel (juce::Point<float> position, float deltaX, float deltaY, juce::ModifierKeys keys)
+void PeerInput::pointAtWithKeys (juce::Point<float> position, juce::ModifierKeys keys)
 {
-    const juce::ScopedValueSetter<juce::ModifierKeys> held (juce::ModifierKeys::currentModifiers,
-                                                            keys.withFlags (heldButtons.getRawFlags()));
     if (heldButtons.isAnyMouseButtonDown())
         placePointer (position);
     else
         moveTo (position);
     juce::ModifierKeys::currentModifiers = keys.withFlags (heldButtons.getRawFlags());
+}
+
+void PeerInput::wheel (juce::Point<float> position, float deltaX, float deltaY, juce::ModifierKeys keys)
+{
+    const juce::ScopedValueSetter<juce::ModifierKeys> held (juce::ModifierKeys::currentModifiers,
+                                                            keys.withFlags (heldButtons.getRawFlags()));
+    pointAtWithKeys (position, keys);
     juce::MouseWheelDetails details;
     details.deltaX = deltaX;
     details.deltaY = deltaY;
@@ -215,11 +220,7 @@ void PeerInput::magnify (juce::Point<float> position, float scaleFactor, juce::M
 {
     const juce::ScopedValueSetter<juce::ModifierKeys> held (juce::ModifierKeys::currentModifiers,
                                                             keys.withFlags (heldButtons.getRawFlags()));
-    if (heldButtons.isAnyMouseButtonDown())
-        placePointer (position);
-    else
-        moveTo (position);
-    juce::ModifierKeys::currentModifiers = keys.withFlags (heldButtons.getRawFlags());
+    pointAtWithKeys (position, keys);
     peer().handleMagnifyGesture (juce::MouseInputSource::InputSourceType::mouse,
                                  toPeer (position),
                                  juce::Time::currentTimeMillis(),

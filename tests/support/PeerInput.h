@@ -78,6 +78,9 @@ private:
     void send (juce::Point<float> position, juce::ModifierKeys mods);
     void placePointer (juce::Point<float> position);
     void sendWithKeysHeld (juce::Point<float> position, juce::ModifierKeys mods);
+    /** Brings the pointer over `position` for a wheel or pinch, with `keys` and any held
+        button as the current modifiers. */
+    void pointAtWithKeys (juce::Point<float> position, juce::ModifierKeys keys);
 
     juce::Component::SafePointer<juce::Component> target; // the window may close under a test
     juce::ModifierKeys heldButtons;
