@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lyrax::test
@@ -45,6 +46,12 @@ juce::String makeTemporaryHome()
     if (mkdtemp (pattern.data()) == nullptr)
         return {};
     if (setenv ("HOME", pattern.c_str(), 1) != 0)
+        return {};
+
+    // Temporary files the code under test makes (drag files, captures) go inside the
+    // temporary HOME too, so that they go when it goes.
+    const auto temporary = pattern + "/tmp";
+    if (mkdir (temporary.c_str(), 0700) != 0 || setenv ("TMPDIR", temporary.c_str(), 1) != 0)
         return {};
     return juce::String (pattern);
 }

@@ -25,7 +25,8 @@ struct ExampleHit
 /** The hits of resources/examples/drum-groove.hits.csv, in the file's order. */
 std::vector<ExampleHit> exampleGrooveHits();
 
-/** Makes a fresh folder under the temporary folder and points HOME at it.
+/** Makes a fresh folder under the temporary folder and points HOME at it, and TMPDIR at
+    its "tmp" folder.
     Returns an empty string when that fails. Used by the test main only. */
 juce::String makeTemporaryHome();
 void removeTemporaryHome (const juce::String& path);
