@@ -13,11 +13,7 @@ namespace lyrax::test
 {
 namespace
 {
-    using Mods = juce::ModifierKeys;
-    constexpr int left = Mods::leftButtonModifier;
-    constexpr int shift = Mods::shiftModifier;
-    constexpr int ctrl = Mods::ctrlModifier;
-    constexpr int alt = Mods::altModifier;
+    using namespace gestureKeys;
 
     /** Notes on and off of the on-screen keyboard, as "on 10/36" and "off 10/36". */
     class RecordingKeyboard : public juce::MidiKeyboardState::Listener
@@ -39,6 +35,12 @@ namespace
     protected:
         juce::Range<double> visible() const { return models.viewModel.visibleRange; }
         double visibleHeight() const { return editor->getVisibleArea().getHeight(); }
+        /** Two seconds from 2 s of a ten-second song, and the rows 396 .. 594. */
+        void showStartView()
+        {
+            models.show (2.0, 2.0, 10.0);
+            models.viewModel.SetVerticalVisibleRange ({ 396.0, 594.0 });
+        }
         void setReverseWheel (bool on) { settings->properties->setValue (AppSettings::Keys::reverseMouseWheel, on); }
     };
 
@@ -76,8 +78,7 @@ namespace
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.name);
-            models.show (2.0, 2.0, 10.0);
-            models.viewModel.SetVerticalVisibleRange ({ 396.0, 594.0 });
+            showStartView();
             const auto heightBefore = visibleHeight();
             setReverseWheel (c.reverse);
             models.viewModel.mouseWheelAction = c.wheelAction;
@@ -118,8 +119,7 @@ namespace
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.name);
-            models.show (2.0, 2.0, 10.0);
-            models.viewModel.SetVerticalVisibleRange ({ 396.0, 594.0 });
+            showStartView();
             const auto heightBefore = visibleHeight();
             input.magnify ({ 400.0f, 200.0f }, 2.0f, Mods (c.keys));
             EXPECT_NEAR (visible().getStart(), c.start, 1.0e-6);
@@ -221,8 +221,7 @@ namespace
         PeerInput input (*editor);
         for (const auto buttons : { left | shift | ctrl, left | Mods::middleButtonModifier })
         {
-            models.show (2.0, 2.0, 10.0);
-            models.viewModel.SetVerticalVisibleRange ({ 396.0, 594.0 });
+            showStartView();
             input.press ({ 400.0f, 200.0f }, Mods (buttons));
             input.dragTo ({ 300.0f, 164.0f }); // 100 px left, two rows up
             input.release ({ 300.0f, 164.0f });

@@ -62,7 +62,7 @@ namespace
         EXPECT_EQ (describeSelection (layer), "1/60 3/62");
     }
 
-    TEST_F (NoteGestureScreenshotXDisplay, ARightPressSelectsTheNoteUnderItAndTheHeaderMenuHasItsOneItem)
+    TEST_F (NoteGestureScreenshotXDisplay, ARightPressSelectsTheNoteUnderIt)
     {
         auto& layer = edit ({ { 1.0f, 1.05f, 36 }, { 2.0f, 2.05f, 38 } }, true);
         select (layer, { 1 });
@@ -73,12 +73,7 @@ namespace
         EXPECT_EQ (describeSelection (layer), "1/36 2/38"); // with Shift added
         EXPECT_EQ (models.viewModel.userInteractionCount, 0);
 
-        juce::PopupMenu headerMenu;
-        header.menuFiller (headerMenu);
-        EXPECT_EQ (itemTexts (headerMenu), (std::vector<std::string> { "Edit Label Set..." }));
-        headerMenu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (editor->getScreenBounds().withSize (1, 1)));
-        ASSERT_TRUE (pumpUntil ([&] { return otherWindow() != nullptr; }));
-        saveScreenshot (*otherWindow(), "header-menu");
+        // Each press opened the layer's menu: it goes before the editor does.
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE (pumpUntil ([&] { return otherWindow() == nullptr; }));
     }

@@ -15,6 +15,16 @@
 
 namespace lyrax::test
 {
+/** The buttons and keys of the gesture tables, as short names. */
+namespace gestureKeys
+{
+    using Mods = juce::ModifierKeys;
+    constexpr int left = Mods::leftButtonModifier;
+    constexpr int shift = Mods::shiftModifier;
+    constexpr int ctrl = Mods::ctrlModifier;
+    constexpr int alt = Mods::altModifier;
+} // namespace gestureKeys
+
 /** The note editor fixture with one clip of the track "drums" edited: compact drum lanes
     for drum results, else 22 pitch rows (18 px high) around the notes. 80 px a second. */
 class NoteGestureFixture : public NoteEditorFixture

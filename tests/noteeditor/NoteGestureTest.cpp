@@ -13,11 +13,7 @@ namespace lyrax::test
 {
 namespace
 {
-    using Mods = juce::ModifierKeys;
-    constexpr int left = Mods::leftButtonModifier;
-    constexpr int shift = Mods::shiftModifier;
-    constexpr int ctrl = Mods::ctrlModifier;
-    constexpr int alt = Mods::altModifier;
+    using namespace gestureKeys;
 
     /** A pointer position as a time (seconds) and a row (MIDI note), or off the rows. */
     struct At
