@@ -11,6 +11,7 @@
 
 #include "tests/hosts/HostEngine.h"
 #include "tests/hosts/HostTestSupport.h"
+#include "tests/support/WavReading.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -23,19 +24,6 @@ using namespace lyrax::hosttest;
 constexpr int blockSize = 512;
 constexpr double startSeconds = 3.0;
 constexpr int toolbarHeight = 56;
-
-juce::AudioBuffer<float> readAudio (const juce::File& file, double& sampleRate)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    juce::AudioBuffer<float> audio;
-    if (reader == nullptr)
-        return audio;
-    sampleRate = reader->sampleRate;
-    audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
 
 /** A sample as a 16-bit file holds it. */
 int quantised (float sample)
@@ -251,7 +239,7 @@ class CaptureRoadXDisplay : public PluginHostFixture
 TEST_P (CaptureRoadXDisplay, TheGroovePlayedFromThreeSecondsIsCapturedShownAndTranscribed)
 {
     double sampleRate = 0.0;
-    const auto groove = readAudio (juce::File (LYRAX_GROOVE_FILE), sampleRate);
+    const auto groove = lyrax::test::readWavFile (juce::File (LYRAX_GROOVE_FILE), sampleRate);
     ASSERT_GT (groove.getNumSamples(), 0);
 
     auto instance = createInstance (sampleRate, blockSize);
@@ -339,7 +327,7 @@ TEST_P (CaptureRoadXDisplay, TheGroovePlayedFromThreeSecondsIsCapturedShownAndTr
     const auto files = capturedFiles();
     ASSERT_EQ (files.size(), 1);
     double capturedRate = 0.0;
-    const auto captured = readAudio (files[0], capturedRate);
+    const auto captured = lyrax::test::readWavFile (files[0], capturedRate);
     EXPECT_EQ (capturedRate, sampleRate);
     EXPECT_EQ (captured.getNumChannels(), 2);
     ASSERT_EQ (captured.getNumSamples(), groove.getNumSamples());

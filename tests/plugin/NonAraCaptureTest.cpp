@@ -6,6 +6,7 @@
 #include "model/core/NoteEventList.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WavReading.h"
 
 #include <gtest/gtest.h>
 
@@ -29,20 +30,6 @@ public:
     double seconds = 0.0;
     bool playing = true;
 };
-
-juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    juce::AudioBuffer<float> audio;
-    if (reader == nullptr)
-        return audio;
-    sampleRate = reader->sampleRate;
-    audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
 } // namespace
 
 // The whole road without ARA: the example drum recording played through the processor
@@ -51,7 +38,7 @@ juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate)
 TEST (NonAraCapture, ARecordingCapturedThroughTheProcessorIsStoredTranscribedAndDrawn)
 {
     double exampleRate = 0.0;
-    const auto example = readWav (lyrax::test::testDataFolder().getParentDirectory().getParentDirectory().getChildFile (
+    const auto example = lyrax::test::readWavFile (lyrax::test::testDataFolder().getParentDirectory().getParentDirectory().getChildFile (
                                       "resources/examples/drum-groove.wav"),
                                   exampleRate);
     ASSERT_GT (example.getNumSamples(), 0);
@@ -95,7 +82,7 @@ TEST (NonAraCapture, ARecordingCapturedThroughTheProcessorIsStoredTranscribedAnd
     EXPECT_NEAR (result.lengthSeconds, example.getNumSamples() / exampleRate, 1e-9);
 
     double capturedRate = 0.0;
-    const auto captured = readWav (file, capturedRate);
+    const auto captured = lyrax::test::readWavFile (file, capturedRate);
     ASSERT_EQ (captured.getNumSamples(), example.getNumSamples());
     for (int i = 0; i < captured.getNumSamples(); ++i)
         ASSERT_NEAR (captured.getSample (0, i), example.getSample (0, i), 1.0 / 32767) << i;
