@@ -2,12 +2,47 @@
 
 #include "playback/sampler/ZelkSamplerSound.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
 constexpr int wheelCentre = 8192;
 constexpr double wheelStepsPerSemitone = 4096.0; // the wheel bends ±2 semitones
+
+/** Read positions computed ahead at a time (the run's arrays take about 2 kB of stack). */
+constexpr int runLength = 64;
+
+/** The exponent of the lowest set bit of a finite, non-zero value: the value is an integer
+    multiple of 2 to that power. */
+int lowestBitExponent (double value) noexcept
+{
+    std::uint64_t bits = 0;
+    std::memcpy (&bits, &value, sizeof (bits));
+    const auto biased = static_cast<int> ((bits >> 52) & 0x7ff);
+    const auto fraction = bits & ((std::uint64_t { 1 } << 52) - 1);
+    const auto digits = biased == 0 ? fraction : fraction | (std::uint64_t { 1 } << 52);
+    return std::max (biased, 1) - 1075 + __builtin_ctzll (digits);
+}
+
+/** Whether start + k * step, for every k from 0 to count, equals the position reached by
+    adding the step to start k times one by one. It does when every one of those sums is
+    exact: start and step are integer multiples of a power of two 2^g (g being the lower of
+    their lowest set bits), so every sum is too, and a multiple of 2^g below 2^(53 + g) has
+    an exact double. The products k * step, below the last sum (start is not negative),
+    are then exact as well. */
+bool stepSumsAreExact (double start, double step, int count) noexcept
+{
+    if (! (start >= 0.0 && step > 0.0 && std::isfinite (start) && std::isfinite (step)))
+        return false;
+
+    auto grid = lowestBitExponent (step);
+    if (start > 0.0)
+        grid = std::min (grid, lowestBitExponent (start));
+    return start + static_cast<double> (count) * step < std::ldexp (1.0, 53 + grid);
+}
 } // namespace
 
 bool ZelkSamplerVoice::canPlaySound (juce::SynthesiserSound* candidate)
@@ -89,89 +124,129 @@ void ZelkSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
     auto* outLeft = outputBuffer.getWritePointer (0, startSample);
     auto* outRight = outputBuffer.getNumChannels() > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
     const auto length = static_cast<double> (sound->getLength());
-
-    // The read position and its step live in registers through the loops (the output
-    // stores could otherwise alias the step); the position is written back at the end.
-    auto position = sourcePosition;
     const auto step = static_cast<double> (pitchRatio);
+
+    // The read positions of a run are computed ahead of the interpolation, so that the
+    // interpolation carries no dependency from one sample to the next and vectorises (the
+    // two neighbours are fetched in a loop of their own, as plain SIMD has no gather). Every
+    // position is the one the step added sample by sample gives: directly as
+    // start + k * step where that sum is exact, otherwise by adding the step one by one.
+    const auto start = sourcePosition;
+    const auto direct = stepSumsAreExact (start, step, numSamples);
+    double positions[runLength + 1];
+    int indices[runLength];
+    float alphas[runLength];
+    float below[runLength];
+    float above[runLength];
+    float belowRight[runLength];
+    float aboveRight[runLength];
     bool ended = false;
 
     // A sustaining note (every drum hit, and piano notes until released) has a constant
-    // level: the loop runs without stepping the envelope.
-    if (envelope.isSteady() && outRight != nullptr)
-    {
-        const auto leftLevel = leftGain * envelope.getSustainLevel();
-        const auto rightLevel = rightGain * envelope.getSustainLevel();
-        if (inRight == inLeft) // mono data: one interpolation feeds both sides
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto index = static_cast<int> (position);
-                const auto alpha = static_cast<float> (position - index);
-                const auto value = inLeft[index] * (1.0f - alpha) + inLeft[index + 1] * alpha;
-                outLeft[i] += value * leftLevel;
-                outRight[i] += value * rightLevel;
+    // level: its loops run without stepping the envelope.
+    const auto steady = envelope.isSteady() && outRight != nullptr;
+    const auto leftLevel = leftGain * envelope.getSustainLevel();
+    const auto rightLevel = rightGain * envelope.getSustainLevel();
 
-                position += step;
-                if (position > length)
+    for (int done = 0; done < numSamples && ! ended; done += runLength)
+    {
+        const auto count = std::min (runLength, numSamples - done);
+        if (direct)
+        {
+            for (int k = 0; k <= count; ++k)
+                positions[k] = start + static_cast<double> (done + k) * step;
+        }
+        else
+        {
+            positions[0] = sourcePosition;
+            for (int k = 0; k < count; ++k)
+                positions[k + 1] = positions[k] + step;
+        }
+
+        // The sample after which the read position passes the length is the last one.
+        // Direct positions rise, so only a run whose last one is past the length holds it.
+        auto rendered = count;
+        if (! direct || positions[count] > length)
+        {
+            for (int k = 1; k <= count; ++k)
+            {
+                if (positions[k] > length)
                 {
+                    rendered = k;
                     ended = true;
                     break;
                 }
+            }
+        }
+
+        // Linear interpolation between the two neighbours of each read position; the data
+        // holds 4 samples past the length, so index + 1 is always inside it.
+        for (int i = 0; i < rendered; ++i)
+        {
+            const auto index = static_cast<int> (positions[i]);
+            indices[i] = index;
+            alphas[i] = static_cast<float> (positions[i] - index);
+        }
+        for (int i = 0; i < rendered; ++i)
+        {
+            below[i] = inLeft[indices[i]];
+            above[i] = inLeft[indices[i] + 1];
+        }
+        if (inRight != inLeft)
+        {
+            for (int i = 0; i < rendered; ++i)
+            {
+                belowRight[i] = inRight[indices[i]];
+                aboveRight[i] = inRight[indices[i] + 1];
+            }
+        }
+
+        auto* left = outLeft + done;
+        auto* right = outRight != nullptr ? outRight + done : nullptr;
+        if (steady && inRight == inLeft) // mono data: one interpolation feeds both sides
+        {
+            for (int i = 0; i < rendered; ++i)
+            {
+                const auto value = below[i] * (1.0f - alphas[i]) + above[i] * alphas[i];
+                left[i] += value * leftLevel;
+                right[i] += value * rightLevel;
+            }
+        }
+        else if (steady)
+        {
+            for (int i = 0; i < rendered; ++i)
+            {
+                const auto inverse = 1.0f - alphas[i];
+                left[i] += (below[i] * inverse + above[i] * alphas[i]) * leftLevel;
+                right[i] += (belowRight[i] * inverse + aboveRight[i] * alphas[i]) * rightLevel;
             }
         }
         else
         {
-            for (int i = 0; i < numSamples; ++i)
+            const auto* lowerRight = inRight != inLeft ? belowRight : below;
+            const auto* upperRight = inRight != inLeft ? aboveRight : above;
+            for (int i = 0; i < rendered; ++i)
             {
-                const auto index = static_cast<int> (position);
-                const auto alpha = static_cast<float> (position - index);
-                const auto inverse = 1.0f - alpha;
-                outLeft[i] += (inLeft[index] * inverse + inLeft[index + 1] * alpha) * leftLevel;
-                outRight[i] += (inRight[index] * inverse + inRight[index + 1] * alpha) * rightLevel;
+                const auto inverse = 1.0f - alphas[i];
+                const auto leftValue = below[i] * inverse + above[i] * alphas[i];
+                const auto rightValue = lowerRight[i] * inverse + upperRight[i] * alphas[i];
+                const auto level = envelope.getNextSample();
 
-                position += step;
-                if (position > length)
+                if (right != nullptr)
                 {
-                    ended = true;
-                    break;
+                    left[i] += leftValue * leftGain * level;
+                    right[i] += rightValue * rightGain * level;
+                }
+                else
+                {
+                    left[i] += (leftValue * leftGain + rightValue * rightGain) * level * 0.5f;
                 }
             }
         }
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            // Linear interpolation between the two neighbours of the read position; the data
-            // holds 4 samples past the length, so index + 1 is always inside it.
-            const auto index = static_cast<int> (position);
-            const auto alpha = static_cast<float> (position - index);
-            const auto inverse = 1.0f - alpha;
-            const auto left = inLeft[index] * inverse + inLeft[index + 1] * alpha;
-            const auto right = inRight[index] * inverse + inRight[index + 1] * alpha;
-            const auto level = envelope.getNextSample();
 
-            if (outRight != nullptr)
-            {
-                outLeft[i] += left * leftGain * level;
-                outRight[i] += right * rightGain * level;
-            }
-            else
-            {
-                outLeft[i] += (left * leftGain + right * rightGain) * level * 0.5f;
-            }
-
-            position += step;
-            if (position > length)
-            {
-                ended = true;
-                break;
-            }
-        }
+        sourcePosition = positions[rendered];
     }
 
-    sourcePosition = position;
     if (ended)
         stopNow();
 }

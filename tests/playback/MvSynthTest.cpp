@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace lyrax::test;
 
@@ -116,6 +117,52 @@ TEST_F (MvSynthTest, TransposedPianoNotesReadTheirSampleAtTheInterval)
             const auto expected = resample (data, channel, data.getNumSamples() - 4, ratio, numSamples);
             for (int i = 0; i < numSamples; ++i)
                 ASSERT_NEAR (output.getSample (channel, i), expected[static_cast<size_t> (i)], 1.0e-6f) << "channel " << channel << ", sample " << i;
+        }
+        sampler->AllNotesOff();
+    }
+}
+
+TEST_F (MvSynthTest, ANoteSoundsTheSameToTheBitWhateverTheBlockSizes)
+{
+    // The read position runs on across blocks, so cutting the render into other pieces
+    // must not change a single bit: neither at the ends of the voice's internal runs nor
+    // where a sample ends or a release begins (3000 is a multiple of every block size
+    // below, so the note-off falls at a block start in every render).
+    struct Case
+    {
+        const char* preset;
+        int note;
+        double rate;
+        int channels;
+        int releaseAt;
+        int numSamples;
+    };
+    const Case cases[] = {
+        { "derod", 36, 48000.0, 2, -1, 40000 },  // mono sample played to its end
+        { "derod", 42, 96000.0, 2, 3000, 80000 }, // one-shot: the note-off is ignored
+        { "piano", 60, 44100.0, 2, 3000, 8000 },  // stereo sample, transposed, released
+        { "piano", 121, 48000.0, 1, 3000, 8000 }, // both sides mixed into one channel
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.preset) + " " + juce::String (c.note));
+        auto sampler = environment.makeSampler (c.preset, c.rate);
+        const auto whole = renderNote (*sampler, c.note, 100, c.numSamples, c.releaseAt, c.channels, c.numSamples);
+        ASSERT_FALSE (isSilent (whole));
+        if (c.numSamples > 10000)
+        {
+            ASSERT_LT (lastNonZeroSample (whole), c.numSamples - 1000) << "the render reaches the sample's end";
+        }
+
+        for (const int blockSize : { 1, 50, 75, 300, 1000 })
+        {
+            sampler->AllNotesOff();
+            const auto pieces = renderNote (*sampler, c.note, 100, c.numSamples, c.releaseAt, c.channels, blockSize);
+            for (int channel = 0; channel < c.channels; ++channel)
+                ASSERT_EQ (std::memcmp (pieces.getReadPointer (channel), whole.getReadPointer (channel),
+                                        sizeof (float) * static_cast<size_t> (c.numSamples)),
+                           0)
+                    << "blocks of " << blockSize << ", channel " << channel;
         }
         sampler->AllNotesOff();
     }
