@@ -43,7 +43,14 @@ namespace
             for (int k = 0; k < 8; ++k)
                 partial[k] += row[j + k] * samples[j + k];
 
-        return ((partial[0] + partial[4]) + (partial[1] + partial[5])) + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+        // The same sums as ((p0 + p4) + (p1 + p5)) + ((p2 + p6) + (p3 + p7)), written so that
+        // the four pairs take one vector addition.
+        typedef float Float4 __attribute__ ((vector_size (16)));
+        Float4 low, high;
+        std::memcpy (&low, partial, sizeof (low));
+        std::memcpy (&high, partial + 4, sizeof (high));
+        const auto pairs = low + high;
+        return (pairs[0] + pairs[1]) + (pairs[2] + pairs[3]);
     }
 } // namespace
 
