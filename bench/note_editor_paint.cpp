@@ -3,7 +3,8 @@
 // the whole clip in compact drum lanes and in 88 shaded rows, ten seconds in the lanes,
 // each split into its stages (background, images, notes) by painting with the layers
 // shown one after the other, once repainted as it is (the editor keeps the picture under
-// the notes) and once scrolled by a pixel before every paint (the picture drawn afresh);
+// the notes), once scrolled by a pixel and once zoomed by 1 % before every paint (the
+// picture drawn afresh);
 // the allocations of one paint; EditTrack of a track of 20 clips with spectrograms; and
 // the memory EditTrack adds to the model's. Each time is the median of several runs
 // after one that warms the caches.
@@ -40,6 +41,7 @@ constexpr double songSeconds = 600.0;
 constexpr size_t wantedHits = 6000;
 constexpr int clipsOfTheTrack = 20;
 constexpr int repeats = 15;
+constexpr double zoomStep = 0.99;
 
 double medianMilliseconds (int count, const std::function<void()>& work)
 {
@@ -187,9 +189,10 @@ void printStages (const std::string& what, const Stages& stages)
               << std::max (0.0, stages.whole - stages.images) << " ms" << std::endl;
 }
 
-/** A case twice: repainted as it is (the picture under the notes is kept), and scrolled by
-    one pixel before every paint, to one side and back, so that the picture is drawn afresh
-    each time as while the view scrolls. */
+/** A case three times: repainted as it is (the picture under the notes is kept), scrolled
+    by one pixel before every paint, to one side and back, and zoomed in by 1 % about the
+    centre and back, so that the picture is drawn afresh each time as while the view
+    scrolls or zooms. */
 void printCase (const std::string& name, NoteEditor& editor, ViewModel& viewModel, const juce::String& base,
                 double target)
 {
@@ -205,18 +208,34 @@ void printCase (const std::string& name, NoteEditor& editor, ViewModel& viewMode
 
     const auto visible = viewModel.visibleRange;
     const auto pixel = visible.getLength() / width;
-    auto right = true;
-    const auto scrolled = measureStages (editor, base,
-                                         [&] {
-                                             viewModel.setVisibleRange (right ? visible + pixel : visible);
-                                             right = ! right;
-                                         });
+    auto moved = true;
+    const auto alternating = [&] (juce::Range<double> other) {
+        return measureStages (editor, base,
+                              [&, other] {
+                                  viewModel.setVisibleRange (moved ? other : visible);
+                                  moved = ! moved;
+                              });
+    };
+    const auto scrolled = alternating (visible + pixel);
+    lyrax::bench::AllocationCounter::Counts scrolledCounts;
+    {
+        viewModel.setVisibleRange (visible + pixel);
+        lyrax::bench::AllocationCounter::Scope counting;
+        paint (editor);
+        scrolledCounts = lyrax::bench::AllocationCounter::counts();
+    }
+    viewModel.setVisibleRange (visible);
+    const auto half = visible.getLength() * zoomStep / 2.0;
+    const auto zoomed = alternating ({ visible.getStart() + visible.getLength() / 2.0 - half,
+                                       visible.getStart() + visible.getLength() / 2.0 + half });
     viewModel.setVisibleRange (visible);
 
     printRow (name, kept.whole, target);
     printStages ("repainted", kept);
     std::cout << "      " << counts.allocations << " allocations per paint" << std::endl;
     printStages ("scrolled a pixel before each paint", scrolled);
+    std::cout << "      " << scrolledCounts.allocations << " allocations per paint" << std::endl;
+    printStages ("zoomed in by 1 % and back before each paint", zoomed);
 }
 } // namespace
 

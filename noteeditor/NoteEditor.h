@@ -352,7 +352,12 @@ private:
     void describeBackdrop (NoteEditorCanvas::Key& key, float scale);
     void describeImages (std::vector<NoteEditorCanvas::ImageDraw>& draws);
     void paintBackground (juce::Graphics& g);
-    void paintImages (juce::Graphics& g, const std::vector<NoteEditorCanvas::ImageDraw>& draws);
+    /** Whether `paintBackground` starts by filling everything with an opaque colour
+        (the lanes and plain black do; the key shading fills the pitch rows only). */
+    bool backgroundFillsAll() const;
+    /** Draws the image layers; spectrograms go straight onto the kept backdrop when
+        `backdrop` is given (`g` then draws on that backdrop, unclipped). */
+    void paintImages (juce::Graphics& g, const std::vector<NoteEditorCanvas::ImageDraw>& draws, NoteEditorCanvas* backdrop);
     /** Paints the background and images from the kept picture, and the notes over it. */
     void paintKeptPictures (juce::Graphics& g, float scale);
     /** Draws the clip boundaries and the notes; drum markers go onto `canvas` when given. */

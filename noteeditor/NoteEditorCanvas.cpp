@@ -46,19 +46,28 @@ bool NoteEditorCanvas::isBackdropCurrent() const
     return m_backdropValid && m_kept == m_next;
 }
 
-juce::Image& NoteEditorCanvas::renewBackdrop()
+juce::Image& NoteEditorCanvas::renewBackdrop (bool backgroundCoversAll)
 {
     const auto w = static_cast<int> (static_cast<float> (m_next.width) * m_next.scale);
     const auto h = static_cast<int> (static_cast<float> (m_next.height) * m_next.scale);
     if (m_backdrop.isNull() || m_backdrop.getWidth() != w || m_backdrop.getHeight() != h)
-        m_backdrop = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
-
+        m_backdrop = juce::Image (juce::Image::RGB, w, h, ! backgroundCoversAll, juce::SoftwareImageType());
     // Pitched rows need not cover the whole height: what they leave shows black, never an
     // earlier picture.
-    m_backdrop.clear (m_backdrop.getBounds());
+    else if (! backgroundCoversAll)
+        m_backdrop.clear (m_backdrop.getBounds());
     std::swap (m_kept, m_next);
     m_backdropValid = true;
     return m_backdrop;
+}
+
+bool NoteEditorCanvas::drawOnBackdrop (const juce::Image& image, const juce::AffineTransform& transform)
+{
+    jassert (m_backdropValid);
+    // As the renderer combines a drawing's transform with the pixel scale of the
+    // backdrop's graphics context.
+    const auto physical = m_kept.scale == 1.0f ? transform : transform.followedBy (juce::AffineTransform::scale (m_kept.scale));
+    return m_backdropFill.draw (m_backdrop, m_backdrop.getBounds(), image, physical);
 }
 
 juce::Image& NoteEditorCanvas::startCanvas (juce::Rectangle<int> area)

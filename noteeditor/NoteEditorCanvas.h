@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ScaledImageFill.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
@@ -70,9 +72,16 @@ public:
     bool isBackdropCurrent() const;
 
     /** Makes the backdrop the size of the next key (kept when it already is), remembers
-        the key as the backdrop's and hands it out to be drawn on whole: nothing of the
-        previous picture survives the background's fills. */
-    juce::Image& renewBackdrop();
+        the key as the backdrop's and hands it out to be drawn on whole. It is cleared to
+        black first unless `backgroundCoversAll` says that the first fill covers every
+        pixel opaquely: nothing of the previous picture survives either way. */
+    juce::Image& renewBackdrop (bool backgroundCoversAll);
+
+    /** Draws `image` through `transform` (component pixels) onto the backdrop renewed
+        last, at medium resampling quality, with the pixels the renderer would give; false
+        when the renderer must draw it instead (see `ScaledImageFill::draw`). Between
+        `renewBackdrop` and the next paint only, with no other clip than the backdrop's. */
+    bool drawOnBackdrop (const juce::Image& image, const juce::AffineTransform& transform);
 
     const juce::Image& getBackdrop() const noexcept { return m_backdrop; }
     /** The key the kept backdrop was drawn for. */
@@ -119,6 +128,7 @@ private:
     Key m_kept;
     bool m_backdropValid = false;
     juce::Image m_backdrop;
+    ScaledImageFill m_backdropFill;
     juce::Image m_canvas;
     std::unique_ptr<juce::Image::BitmapData> m_canvasPixels;
     juce::Rectangle<int> m_canvasArea;

@@ -55,7 +55,7 @@ void NoteEditor::paint (juce::Graphics& g)
     if (! m_canvas.canKeepPictures (scale))
     {
         paintBackground (g);
-        paintImages (g, images);
+        paintImages (g, images, nullptr);
         paintLayersNotes (g, nullptr);
     }
     else
@@ -71,10 +71,10 @@ void NoteEditor::paintKeptPictures (juce::Graphics& g, float scale)
 {
     if (! m_canvas.isBackdropCurrent())
     {
-        juce::Graphics backdrop (m_canvas.renewBackdrop());
+        juce::Graphics backdrop (m_canvas.renewBackdrop (backgroundFillsAll()));
         backdrop.addTransform (juce::AffineTransform::scale (scale));
         paintBackground (backdrop);
-        paintImages (backdrop, m_canvas.getBackdropKey().images);
+        paintImages (backdrop, m_canvas.getBackdropKey().images, &m_canvas);
     }
 
     g.setOpacity (1.0f);
@@ -93,6 +93,11 @@ void NoteEditor::paintKeptPictures (juce::Graphics& g, float scale)
         m_canvas.finishCanvas();
     }
     g.drawImageAt (m_canvas.getCanvas(), 0, 0);
+}
+
+bool NoteEditor::backgroundFillsAll() const
+{
+    return IsCompactDrumRows() || ! m_showKeyShading;
 }
 
 void NoteEditor::paintBackground (juce::Graphics& g)
@@ -197,7 +202,8 @@ void NoteEditor::describeImages (std::vector<NoteEditorCanvas::ImageDraw>& draws
     }
 }
 
-void NoteEditor::paintImages (juce::Graphics& g, const std::vector<NoteEditorCanvas::ImageDraw>& draws)
+void NoteEditor::paintImages (juce::Graphics& g, const std::vector<NoteEditorCanvas::ImageDraw>& draws,
+                              NoteEditorCanvas* backdrop)
 {
     const auto clip = g.getClipBounds();
     if (clip.isEmpty())
@@ -222,10 +228,15 @@ void NoteEditor::paintImages (juce::Graphics& g, const std::vector<NoteEditorCan
                                  ? *picture
                                  : picture->getClippedImage ({ from, 0, to - from + 1, picture->getHeight() });
 
-        g.setImageResamplingQuality (draw.activation ? juce::Graphics::lowResamplingQuality
-                                                     : juce::Graphics::mediumResamplingQuality);
         const auto transform = juce::AffineTransform::scale (columnWidth, (draw.y1 - draw.y0) / static_cast<float> (columns.getHeight()))
                                    .translated (draw.x0 + columnWidth * static_cast<float> (from - first), draw.y0);
+        // Spectrograms resample bilinearly; the backdrop's own fill does that several
+        // times faster than the renderer, to the same pixels.
+        if (! draw.activation && backdrop != nullptr && backdrop->drawOnBackdrop (columns, transform))
+            continue;
+
+        g.setImageResamplingQuality (draw.activation ? juce::Graphics::lowResamplingQuality
+                                                     : juce::Graphics::mediumResamplingQuality);
         g.drawImageTransformed (columns, transform);
     }
 }

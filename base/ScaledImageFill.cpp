@@ -1,0 +1,419 @@
+#include "base/ScaledImageFill.h"
+
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+ #include <tmmintrin.h>
+ #define LYRAX_SCALED_IMAGE_FILL_SSE2 1
+#endif
+
+namespace
+{
+/** Runs of columns kept between rows; the coverage walk hands out a few per row (an edge
+    pixel, the run between, the other edge pixel), the same ones on every row. */
+constexpr size_t mostColumnRuns = 16;
+
+/** The renderer samples at pixel centres and starts its interpolation half a source
+    pixel back, in 256ths. */
+constexpr float pixelCentre = 0.5f;
+constexpr int halfSourcePixel256 = 128;
+
+/** The renderer's treatment of a coverage level: below this it blends with the level,
+    from it on as if fully covered. */
+constexpr int nearlyFullLevel = 0xfe;
+constexpr std::uint32_t fullCoverage = 256;
+
+/** Steps an integer from `from` towards `to` in `steps` equal parts, spreading the
+    remainder as evenly as a line drawing algorithm does; `value` is the current one. */
+struct EvenSteps
+{
+    EvenSteps (int from, int to, int steps, int offset) noexcept
+        : numSteps (steps),
+          step ((to - from) / steps),
+          remainder ((to - from) % steps),
+          error (remainder),
+          value (from + offset)
+    {
+        if (error <= 0)
+        {
+            error += numSteps;
+            remainder += numSteps;
+            --step;
+        }
+        error -= numSteps;
+    }
+
+    void next() noexcept
+    {
+        error += remainder;
+        value += step;
+        if (error > 0)
+        {
+            error -= numSteps;
+            ++value;
+        }
+    }
+
+    int numSteps;
+    int step;
+    int remainder;
+    int error;
+    int value;
+};
+} // namespace
+
+/** Receives the coverage walk of the image's outline within the clip and blends the
+    resampled pixels line by line. */
+class ScaledImageFill::Painter
+{
+public:
+    Painter (ScaledImageFill& fill, const juce::Image::BitmapData& destination, const juce::Image::BitmapData& source)
+        : m_fill (fill), m_destination (destination), m_source (source)
+    {}
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        m_line = reinterpret_cast<juce::PixelRGB*> (m_destination.getLinePointer (y));
+        const auto& row = m_fill.rowFor (y);
+        m_row = &row;
+        const auto stride = static_cast<size_t> (m_source.lineStride);
+        m_upper = m_source.data + row.first * stride;
+        m_lower = m_source.data + row.second * stride;
+        m_lowerWeight = row.weight;
+    }
+
+    void handleEdgeTablePixel (int x, int level) noexcept
+    {
+        m_line[x].blend (sample (m_fill.columnsFor (x, 1).taps.front()), static_cast<std::uint32_t> (level));
+    }
+
+    void handleEdgeTablePixelFull (int x) noexcept
+    {
+        m_line[x].blend (sample (m_fill.columnsFor (x, 1).taps.front()), fullCoverage);
+    }
+
+    void handleEdgeTableLine (int x, int width, int level) noexcept
+    {
+        auto* out = m_line + x;
+        if (level < nearlyFullLevel)
+        {
+            const auto& taps = m_fill.columnsFor (x, width).taps;
+            for (int i = 0; i < width; ++i)
+                out[i].blend (sample (taps[static_cast<size_t> (i)]), static_cast<std::uint32_t> (level));
+            return;
+        }
+#if LYRAX_SCALED_IMAGE_FILL_SSE2
+        m_fill.blendRun (out, x, width, *m_row, m_source);
+#else
+        const auto& taps = m_fill.columnsFor (x, width).taps;
+        for (int i = 0; i < width; ++i)
+            out[i].blend (sample (taps[static_cast<size_t> (i)]));
+#endif
+    }
+
+    void handleEdgeTableLineFull (int x, int width) noexcept { handleEdgeTableLine (x, width, 255); }
+
+private:
+    /** The four source pixels around the tap weighed in 256ths across and down, with the
+        renderer's rounding. */
+    juce::PixelARGB sample (const Tap& column) const noexcept
+    {
+        const auto right = column.weight;
+        const auto left = 256 - right;
+        const auto down = m_lowerWeight;
+        const auto up = 256 - down;
+        const auto* a = m_upper + column.first;
+        const auto* b = m_upper + column.second;
+        const auto* c = m_lower + column.first;
+        const auto* d = m_lower + column.second;
+        const auto wa = left * up;
+        const auto wb = right * up;
+        const auto wc = left * down;
+        const auto wd = right * down;
+
+        std::uint32_t channel[4];
+        for (size_t k = 0; k < 4; ++k)
+            channel[k] = (256u * 128u + wa * a[k] + wb * b[k] + wc * c[k] + wd * d[k]) >> 16;
+
+        juce::PixelARGB pixel;
+        pixel.setARGB (static_cast<juce::uint8> (channel[juce::PixelARGB::indexA]),
+                       static_cast<juce::uint8> (channel[juce::PixelARGB::indexR]),
+                       static_cast<juce::uint8> (channel[juce::PixelARGB::indexG]),
+                       static_cast<juce::uint8> (channel[juce::PixelARGB::indexB]));
+        return pixel;
+    }
+
+    ScaledImageFill& m_fill;
+    const juce::Image::BitmapData& m_destination;
+    const juce::Image::BitmapData& m_source;
+    juce::PixelRGB* m_line = nullptr;
+    const Tap* m_row = nullptr;
+    const juce::uint8* m_upper = nullptr;
+    const juce::uint8* m_lower = nullptr;
+    std::uint32_t m_lowerWeight = 0;
+};
+
+bool ScaledImageFill::draw (juce::Image& destination, juce::Rectangle<int> clip, const juce::Image& source,
+                            const juce::AffineTransform& transform)
+{
+    if (destination.getFormat() != juce::Image::RGB || source.getFormat() != juce::Image::ARGB || ! source.isValid())
+        return false;
+    if (transform.mat01 != 0.0f || transform.mat10 != 0.0f || ! (transform.mat00 > 0.0f) || ! (transform.mat11 > 0.0f)
+        || transform.isSingularity())
+        return false;
+
+    // Nearly a plain translation: the renderer copies the image to whole pixels then.
+    constexpr float translationTolerance = 0.002f;
+    if (std::abs (transform.mat00 - 1.0f) < translationTolerance && std::abs (transform.mat11 - 1.0f) < translationTolerance)
+        return false;
+
+    clip = clip.getIntersection (destination.getBounds());
+    if (clip.isEmpty())
+        return true;
+
+    // The coverage of the image's outline within the clip, built as the renderer builds it.
+    juce::EdgeTable coverage { juce::RectangleList<int> (clip) };
+    juce::Path outline;
+    outline.addRectangle (source.getBounds());
+    coverage.clipToEdgeTable (juce::EdgeTable (coverage.getMaximumBounds(), outline, transform));
+    if (coverage.isEmpty())
+        return true;
+
+    const juce::Image::BitmapData target (destination, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData pixels (source, juce::Image::BitmapData::readOnly);
+    m_inverse = transform.inverted();
+    m_lastColumn = source.getWidth() - 1;
+    m_lastRow = source.getHeight() - 1;
+    m_pixelStride = static_cast<std::uint32_t> (pixels.pixelStride);
+    m_columnRunsUsed = 0;
+    for (auto& filtered : m_filtered)
+        filtered.row = -1;
+
+    // Every destination row of the coverage reads the same two source rows all along.
+    const auto rows = coverage.getMaximumBounds();
+    m_firstRow = rows.getY();
+    m_rows.resize (static_cast<size_t> (rows.getHeight()));
+    for (int y = rows.getY(); y < rows.getBottom(); ++y)
+    {
+        auto x0 = static_cast<float> (rows.getX()) + pixelCentre;
+        auto y0 = static_cast<float> (y) + pixelCentre;
+        auto x1 = x0 + 1.0f;
+        auto y1 = y0;
+        m_inverse.transformPoints (x0, y0, x1, y1);
+        m_rows[static_cast<size_t> (y - m_firstRow)] = tapAt (static_cast<int> (y0 * 256.0f) - halfSourcePixel256, m_lastRow, 1);
+    }
+
+    Painter painter (*this, target, pixels);
+    coverage.iterate (painter);
+    return true;
+}
+
+const ScaledImageFill::ColumnRun& ScaledImageFill::columnsFor (int x, int width)
+{
+    for (size_t i = 0; i < m_columnRunsUsed; ++i)
+        if (m_columnRuns[i].x == x && m_columnRuns[i].width == width)
+            return m_columnRuns[i];
+
+    if (m_columnRunsUsed == mostColumnRuns)
+        m_columnRunsUsed = 0;
+    if (m_columnRuns.size() <= m_columnRunsUsed)
+        m_columnRuns.resize (m_columnRunsUsed + 1);
+    auto& run = m_columnRuns[m_columnRunsUsed++];
+    run.x = x;
+    run.width = width;
+    run.taps.resize (static_cast<size_t> (width));
+
+    // The run's ends at pixel centres taken back into the source, in 256ths, and the
+    // columns between stepped evenly from one to the other.
+    auto x0 = static_cast<float> (x) + pixelCentre;
+    auto y0 = pixelCentre;
+    auto x1 = x0 + static_cast<float> (width);
+    auto y1 = y0;
+    m_inverse.transformPoints (x0, y0, x1, y1);
+    EvenSteps position (static_cast<int> (x0 * 256.0f), static_cast<int> (x1 * 256.0f), width, -halfSourcePixel256);
+    for (auto& tap : run.taps)
+    {
+        tap = tapAt (position.value, m_lastColumn, m_pixelStride);
+        position.next();
+    }
+    return run;
+}
+
+ScaledImageFill::Tap ScaledImageFill::tapAt (int position256, int last, std::uint32_t stride)
+{
+    const auto index = position256 >> 8;
+    if (index >= 0 && index < last)
+    {
+        const auto first = static_cast<std::uint32_t> (index);
+        return { first * stride, (first + 1) * stride, static_cast<std::uint32_t> (position256 & 255) };
+    }
+    const auto nearest = static_cast<std::uint32_t> (juce::jlimit (0, last, index));
+    return { nearest * stride, nearest * stride, 0 };
+}
+
+#if LYRAX_SCALED_IMAGE_FILL_SSE2
+namespace
+{
+/** Pixels the down filter resamples at once. */
+constexpr int pixelsAtOnce = 4;
+constexpr int bias16 = 32768;
+
+size_t paddedPixels (int width)
+{
+    return static_cast<size_t> ((width + pixelsAtOnce - 1) / pixelsAtOnce * pixelsAtOnce);
+}
+
+/** Two 16-bit weights side by side, as the multiply-add of 16-bit pairs takes them. */
+__m128i weightPair (std::uint32_t second)
+{
+    return _mm_set1_epi32 (static_cast<int> ((256u - second) | (second << 16)));
+}
+
+constexpr int byteOf (int index) { return index; }
+static_assert (byteOf (juce::PixelRGB::indexR) == byteOf (juce::PixelARGB::indexR)
+                   && byteOf (juce::PixelRGB::indexG) == byteOf (juce::PixelARGB::indexG)
+                   && byteOf (juce::PixelRGB::indexB) == byteOf (juce::PixelARGB::indexB) && byteOf (juce::PixelARGB::indexA) == 3,
+               "the byte shuffles below take the colour bytes of both pixel formats in the same order, alpha last");
+
+/** Blends premultiplied pixels onto RGB pixels four at a time, each colour byte becoming
+    min (255, source + destination × (256 - alpha) / 256) as the renderer's blend gives;
+    returns how many pixels it did, the rest being left for a blend pixel by pixel. Needs
+    the byte shuffle of SSSE3. */
+__attribute__ ((target ("ssse3"))) int blendOntoRgb (juce::PixelRGB* line, const std::uint32_t* pixels, int width)
+{
+    auto* bytes = reinterpret_cast<juce::uint8*> (line);
+    const auto spread = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const auto gather = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const auto alphaOfFront = _mm_setr_epi8 (3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const auto alphaOfBack = _mm_setr_epi8 (11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    const auto full = _mm_set1_epi16 (256);
+    const auto zero = _mm_setzero_si128();
+
+    // Sixteen bytes are read for twelve: stop while they all lie in the line.
+    int i = 0;
+    for (; i + 6 <= width; i += pixelsAtOnce)
+    {
+        auto* at = bytes + 3 * i;
+        const auto below = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at)), spread);
+        const auto over = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + i));
+        const auto front = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (below, zero),
+                                                                           _mm_sub_epi16 (full, _mm_shuffle_epi8 (over, alphaOfFront))),
+                                                          8),
+                                          _mm_unpacklo_epi8 (over, zero));
+        const auto back = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (below, zero),
+                                                                          _mm_sub_epi16 (full, _mm_shuffle_epi8 (over, alphaOfBack))),
+                                                         8),
+                                         _mm_unpackhi_epi8 (over, zero));
+        const auto packed = _mm_shuffle_epi8 (_mm_packus_epi16 (front, back), gather);
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (at), packed);
+        const auto last = _mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
+        std::memcpy (at + 8, &last, sizeof (last));
+    }
+    return i;
+}
+} // namespace
+
+void ScaledImageFill::blendRun (juce::PixelRGB* line, int x, int width, const Tap& row, const juce::Image::BitmapData& source)
+{
+    const auto& run = columnsFor (x, width);
+    const auto [upper, lower] = filteredRows (row, run, source);
+    m_resampled.resize (paddedPixels (width));
+
+    // Down the two filtered rows: (upper × (256 - w) + lower × w + 128 × 256) / 65536 per
+    // channel, with the 32768 taken off each filtered value given back.
+    const auto weights = weightPair (row.weight);
+    const auto rounding = _mm_set1_epi32 (bias16 * 256 + 128 * 256);
+    auto* out = reinterpret_cast<__m128i*> (m_resampled.data());
+    const auto resampleTwo = [&] (__m128i a, __m128i b) {
+        const auto first = _mm_srli_epi32 (_mm_add_epi32 (_mm_madd_epi16 (_mm_unpacklo_epi16 (a, b), weights), rounding), 16);
+        const auto second = _mm_srli_epi32 (_mm_add_epi32 (_mm_madd_epi16 (_mm_unpackhi_epi16 (a, b), weights), rounding), 16);
+        return _mm_packs_epi32 (first, second);
+    };
+    const auto count = static_cast<int> (paddedPixels (width));
+    for (int i = 0; i < count; i += pixelsAtOnce)
+    {
+        const auto* a = reinterpret_cast<const __m128i*> (upper + i * 4);
+        const auto* b = reinterpret_cast<const __m128i*> (lower + i * 4);
+        const auto front = resampleTwo (_mm_loadu_si128 (a), _mm_loadu_si128 (b));
+        const auto back = resampleTwo (_mm_loadu_si128 (a + 1), _mm_loadu_si128 (b + 1));
+        _mm_storeu_si128 (out++, _mm_packus_epi16 (front, back));
+    }
+
+    static const auto byteShuffles = __builtin_cpu_supports ("ssse3") != 0;
+    const auto blended = byteShuffles ? blendOntoRgb (line, m_resampled.data(), width) : 0;
+    const auto* resampled = reinterpret_cast<const juce::PixelARGB*> (m_resampled.data());
+    for (int i = blended; i < width; ++i)
+        line[i].blend (resampled[i]);
+}
+
+std::pair<const std::int16_t*, const std::int16_t*> ScaledImageFill::filteredRows (const Tap& row, const ColumnRun& run,
+                                                                                   const juce::Image::BitmapData& source)
+{
+    const auto find = [&] (int wanted) -> FilteredRow* {
+        for (auto& filtered : m_filtered)
+            if (filtered.row == wanted && filtered.x == run.x && filtered.width == run.width)
+                return &filtered;
+        return nullptr;
+    };
+    const auto upperRow = static_cast<int> (row.first);
+    const auto lowerRow = static_cast<int> (row.second);
+    auto* upper = find (upperRow);
+    auto* lower = find (lowerRow);
+    // Rows move down the source line by line: a row not kept takes the slot the other
+    // row of this line does not hold.
+    if (upper == nullptr)
+    {
+        upper = lower == &m_filtered[0] ? &m_filtered[1] : &m_filtered[0];
+        filterAcross (*upper, upperRow, run, source);
+        if (lowerRow == upperRow)
+            lower = upper;
+    }
+    if (lower == nullptr)
+    {
+        lower = upper == &m_filtered[0] ? &m_filtered[1] : &m_filtered[0];
+        filterAcross (*lower, lowerRow, run, source);
+    }
+    return { upper->channels.data(), lower->channels.data() };
+}
+
+void ScaledImageFill::filterAcross (FilteredRow& into, int row, const ColumnRun& run, const juce::Image::BitmapData& source)
+{
+    into.row = row;
+    into.x = run.x;
+    into.width = run.width;
+    // Padded to whole groups of the down filter; the padding's pixels are never blended.
+    into.channels.assign (paddedPixels (run.width) * 4, 0);
+
+    const auto* pixels = source.data + static_cast<size_t> (row) * static_cast<size_t> (source.lineStride);
+    const auto zero = _mm_setzero_si128();
+    const auto bias = _mm_set1_epi32 (bias16);
+    // One column: its two source pixels' channels side by side as 16-bit pairs, weighed
+    // (256 - w) and w, less the bias.
+    const auto filterOne = [&] (const Tap& tap) {
+        std::uint32_t left = 0;
+        std::uint32_t right = 0;
+        std::memcpy (&left, pixels + tap.first, sizeof (left));
+        std::memcpy (&right, pixels + tap.second, sizeof (right));
+        const auto pairs = _mm_unpacklo_epi8 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (static_cast<int> (left)),
+                                                                 _mm_cvtsi32_si128 (static_cast<int> (right))),
+                                              zero);
+        return _mm_sub_epi32 (_mm_madd_epi16 (pairs, weightPair (tap.weight)), bias);
+    };
+
+    auto* out = reinterpret_cast<__m128i*> (into.channels.data());
+    const auto& taps = run.taps;
+    size_t i = 0;
+    // The columns lie far apart when the image is squeezed: ask for them a little ahead.
+    constexpr size_t lookAhead = 16;
+    for (; i + 2 <= taps.size(); i += 2)
+    {
+        if (i + lookAhead < taps.size())
+            _mm_prefetch (reinterpret_cast<const char*> (pixels + taps[i + lookAhead].first), _MM_HINT_T0);
+        _mm_storeu_si128 (out++, _mm_packs_epi32 (filterOne (taps[i]), filterOne (taps[i + 1])));
+    }
+    if (i < taps.size())
+        _mm_storeu_si128 (out, _mm_packs_epi32 (filterOne (taps[i]), zero));
+}
+#endif
