@@ -352,6 +352,8 @@ private:
     void describeBackdrop (NoteEditorCanvas::Key& key, float scale);
     void describeImages (std::vector<NoteEditorCanvas::ImageDraw>& draws);
     void paintBackground (juce::Graphics& g);
+    /** Fills the lanes' base colour wherever the lanes drawn over it do not cover it. */
+    void fillAroundLanes (juce::Graphics& g, float rowHeight);
     /** Whether `paintBackground` starts by filling everything with an opaque colour
         (the lanes and plain black do; the key shading fills the pitch rows only). */
     bool backgroundFillsAll() const;

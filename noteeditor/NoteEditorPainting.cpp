@@ -105,8 +105,8 @@ void NoteEditor::paintBackground (juce::Graphics& g)
     const auto compact = IsCompactDrumRows();
     if (compact)
     {
-        g.fillAll (g_clrForBlackKeysBG);
         const auto rowHeight = getHeightOfNoteRow();
+        fillAroundLanes (g, rowHeight);
         for (int lane = 0; lane < numDrumLanes; ++lane)
         {
             g.setColour (lane % 2 == 0 ? g_clrForWhiteKeysBG : g_clrForBlackKeysBG);
@@ -146,6 +146,43 @@ void NoteEditor::paintBackground (juce::Graphics& g)
                                             getHeightOfNoteRow()));
         g.setOpacity (1.0f);
     }
+}
+
+void NoteEditor::fillAroundLanes (juce::Graphics& g, float rowHeight)
+{
+    // A row that a lane's opaque fill covers whole shows the lane's colour whatever lies
+    // under it, so the base colour is filled only where no lane covers a row whole: the
+    // same pixels as filling everything first, with one full-size fill less. A row is
+    // taken as covered only one row inside the lane's edges, so that rounding never
+    // leaves a row unfilled. At scales whose rows are not whole halves, quarters... of a
+    // unit the base colour fills everything.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (scale != 1.0f && scale != 2.0f)
+    {
+        g.fillAll (g_clrForBlackKeysBG);
+        return;
+    }
+
+    g.setColour (g_clrForBlackKeysBG);
+    const auto width = static_cast<float> (getWidth());
+    const auto fillRows = [&] (int from, int to) {
+        if (to > from)
+            g.fillRect (juce::Rectangle<float> (0.0f, static_cast<float> (from) / scale, width,
+                                                static_cast<float> (to - from) / scale));
+    };
+    const auto bottom = static_cast<int> (std::ceil (static_cast<float> (getHeight()) * scale));
+    auto uncovered = 0; // the first physical row not known to be covered yet
+    for (int lane = 0; lane < numDrumLanes; ++lane)
+    {
+        const auto top = unitToY (drumLaneUnits * lane);
+        const auto first = static_cast<int> (std::ceil (top * scale)) + 1;
+        const auto last = static_cast<int> (std::floor ((top + rowHeight) * scale)) - 1;
+        if (last <= first)
+            continue;
+        fillRows (uncovered, std::min (first, bottom));
+        uncovered = std::max (uncovered, last);
+    }
+    fillRows (uncovered, bottom);
 }
 
 void NoteEditor::describeBackdrop (NoteEditorCanvas::Key& key, float scale)
