@@ -19,6 +19,27 @@ list(REVERSE lyrax_domain_parts)
 list(JOIN lyrax_domain_parts "." lyrax_domain)
 set(LYRAX_LV2_URI "https://${lyrax_domain}/LyraxDerod")
 
+# After the LV2 bundle links, JUCE runs its helper program juce_lv2_helper on it to write
+# the bundle's description. The helper creates the plug-in's editor, and JUCE opens an X
+# display for it: the one in DISPLAY, or ":0" when DISPLAY is unset. A build would so talk
+# to whichever X server holds display 0 at that moment (a test program's private server
+# takes the lowest free number) and fail with an X I/O error when that server stops. JUCE
+# builds its helper only if no target of that name exists; ours is the same program, run
+# through a small script with a display name that no X server can have, so the build never
+# reaches one and the editor is made without a display, as on a machine without X.
+get_target_property(lyrax_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+add_executable(lyrax_lv2_helper
+    "${lyrax_juce_modules}/juce_audio_plugin_client/LV2/juce_LV2TurtleDumpProgram.cpp")
+target_compile_features(lyrax_lv2_helper PRIVATE cxx_std_17)
+find_package(Threads REQUIRED)
+target_link_libraries(lyrax_lv2_helper PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+set(lyrax_lv2_helper_script "${CMAKE_CURRENT_BINARY_DIR}/lyrax_lv2_helper_headless.sh")
+file(GENERATE OUTPUT "${lyrax_lv2_helper_script}"
+    CONTENT "#!/bin/sh\nexport DISPLAY=:no-display\nexec \"$<TARGET_FILE:lyrax_lv2_helper>\" \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+add_executable(juce_lv2_helper IMPORTED)
+set_target_properties(juce_lv2_helper PROPERTIES IMPORTED_LOCATION "${lyrax_lv2_helper_script}")
+
 juce_add_plugin(LyraxDizud
     PRODUCT_NAME "${LYRAX_PRODUCT_NAME}"
     PLUGIN_NAME "${LYRAX_PRODUCT_NAME}"
@@ -85,6 +106,9 @@ foreach(format IN LISTS LYRAX_PLUGIN_FORMATS)
         COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${lyrax_onnxruntime_file}" "$<TARGET_FILE_DIR:${wrapper}>/"
         VERBATIM)
 endforeach()
+
+# The helper above is a target of ours, which JUCE's step runs through the script.
+add_dependencies(LyraxDizud_LV2 lyrax_lv2_helper)
 
 # After JUCE's own step has written the LV2 description.
 add_custom_command(TARGET LyraxDizud_LV2 POST_BUILD
