@@ -52,7 +52,9 @@ struct Staged
 Archive archiveOf (const juce::MemoryBlock& data)
 {
     Archive archive;
-    archive.data = data;
+    // Copied by construction: JUCE's copy assignment hands memcpy an empty block's null
+    // pointer, which the undefined-behaviour sanitizer reports.
+    archive.data = juce::MemoryBlock (data);
     archive.archiveID = createARAFactory().getConfiguration().documentArchiveID;
     return archive;
 }
