@@ -203,15 +203,22 @@ TEST_F (PlaybackRendererTracksTest, ADestroyedTrackLeavesNoRenderEntryOnItsRende
     renderer->prepareToPlay (48000.0, 256, 2, juce::AudioProcessor::singlePrecision, arakit::Renderer::AlwaysNonRealtime::no);
     ASSERT_EQ (renderer->getRenderRegions().size(), 3u);
 
-    renderer->willDestroyRegionSequence (bass);
-    EXPECT_TRUE (renderer->getRenderRegions().empty());
-    EXPECT_EQ (rendererOf (bass), nullptr);
-    EXPECT_EQ (renderer->getOwnedRegionSequences().count (bass), 0u);
+    // The track's region moves to "Kit" and the emptied track is destroyed in the same
+    // editing cycle, before the cycle's end syncs the tracks: the renderer still owns it.
+    host->edit ([&] {
+        auto properties = propertiesOf (bassOnly);
+        properties.regionSequence = kit;
+        host->updatePlaybackRegionProperties (bassOnly, properties);
+        host->removeRegionSequence (bass);
+        EXPECT_TRUE (renderer->getRenderRegions().empty());
+        EXPECT_EQ (rendererOf (bass), nullptr);
+        EXPECT_EQ (renderer->getOwnedRegionSequences().count (bass), 0u);
 
-    renderer->rebuildRenderRegions (true);
-    ASSERT_EQ (renderer->getRenderRegions().size(), 3u);
-    for (const auto& entry : renderer->getRenderRegions())
-        EXPECT_EQ (entry.midiRenderer, rendererOf (entry.regionSequence));
+        renderer->rebuildRenderRegions (true);
+        EXPECT_EQ (renderer->getRenderRegions().size(), 3u);
+        for (const auto& entry : renderer->getRenderRegions())
+            EXPECT_EQ (entry.midiRenderer, rendererOf (entry.regionSequence));
+    });
     renderer->releaseResources();
 }
 
