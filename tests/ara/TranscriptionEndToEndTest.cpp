@@ -79,7 +79,7 @@ namespace
         {
             const auto& expected = *direct->notes->events[i];
             EXPECT_EQ (content->notes[i].pitchNumber, expected.note) << i;
-            EXPECT_EQ (content->notes[i].startPosition, static_cast<double> (expected.startSecs)) << i;
+            EXPECT_EQ (double { content->notes[i].startPosition }, static_cast<double> (expected.startSecs)) << i;
             EXPECT_EQ (content->notes[i].volume, expected.velocity) << i;
         }
     }
