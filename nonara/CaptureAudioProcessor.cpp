@@ -144,6 +144,7 @@ bool CaptureAudioProcessor::startCapture (const juce::File& file)
     m_writerThread.stopThread (-1); // a thread that ended at the last stop
     m_scratch.setSize (m_ring.getNumChannels(), kMaxChunkFrames);
     m_scratch.clear();
+    m_ringChannels = m_ring.getArrayOfWritePointers();
     m_file = file;
     m_writer = std::move (writer);
 
@@ -205,9 +206,10 @@ void CaptureAudioProcessor::processBlock (const juce::AudioBuffer<float>& block)
                     // Channels the block lacks are written as silence: the ring may hold
                     // older audio there from its previous lap.
                     if (channel < numChannels && ! blockIsSilent)
-                        m_ring.copyFrom (channel, start, block, channel, blockOffset, size);
+                        juce::FloatVectorOperations::copy (m_ringChannels[channel] + start,
+                                                           block.getReadPointer (channel, blockOffset), size);
                     else
-                        juce::FloatVectorOperations::clear (m_ring.getWritePointer (channel, start), size);
+                        juce::FloatVectorOperations::clear (m_ringChannels[channel] + start, size);
                 }
                 blockOffset += size;
             }
@@ -347,7 +349,7 @@ void CaptureAudioProcessor::writePendingAudio()
             if (size <= 0)
                 continue;
             for (int channel = 0; channel < m_ring.getNumChannels(); ++channel)
-                m_scratch.copyFrom (channel, 0, m_ring, channel, start, size);
+                m_scratch.copyFrom (channel, 0, m_ringChannels[channel] + start, size);
             writeFrames (m_scratch, size);
         }
         m_framesRead += chunk;

@@ -152,6 +152,10 @@ private:
     std::atomic<int64_t> m_capturedFrames { 0 };
     int64_t m_initialCapturedFrames = 0;
     juce::AudioBuffer<float> m_ring;
+    // The ring's channels, taken when a capture starts. The audio thread and the writer
+    // thread reach the ring's samples only through these: AudioBuffer's own copy and write
+    // calls also set or read its "is clear" flag, on which the two threads would race.
+    float* const* m_ringChannels = nullptr;
     std::unique_ptr<juce::AbstractFifo> m_fifo;
     DataReadyEvent m_dataReady;
     juce::File m_file;
