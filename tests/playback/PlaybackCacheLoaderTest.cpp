@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <thread>
 
 using lyrax::ara::PlaybackCacheLoader;
 using lyrax::ara::PlaybackPreparationPool;
@@ -293,6 +294,9 @@ TEST (PlaybackCacheLoader, FailuresAreLoggedAndTheWorkersGoOn)
 
 TEST (PlaybackPreparationPool, TheLastLoaderJoinsTheProcessPoolsThreadsAndTheNextMakesANewPool)
 {
+    // A runtime that adds a helper thread of its own with the first thread a program
+    // starts (ThreadSanitizer's does) has added it before the count.
+    std::thread ([] {}).join();
     const auto withoutPool = countThreads();
 
     {
