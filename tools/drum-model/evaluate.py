@@ -19,7 +19,8 @@ import numpy as np
 import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dm.common import DATA_ROOT, REPO_ROOT, SR, NUM_CLASSES, prepare  # noqa: E402
+from dm.common import DATA_ROOT, REPO_ROOT, SR, HOP, NUM_CLASSES, MIDI_NOTES, DEFAULT_THRESHOLDS, prepare, read_audio  # noqa: E402
+from dm.decoder import decode  # noqa: E402
 from dm.model import from_checkpoint, from_onnx  # noqa: E402
 from dm.evaluation import load_split, run_model, score, format_report  # noqa: E402
 from dm import catalogue as K  # noqa: E402
@@ -42,6 +43,21 @@ def run_onnx(model_path, node_path, clips):
     return clips
 
 
+def example_hits(model):
+    """The example recording as the transcribe tool's test judges it: the played hits found at
+    their note within one frame of their time, and the notes made."""
+    x, sr = read_audio(os.path.join(REPO_ROOT, "resources", "examples", "drum-groove.wav"))
+    assert sr == SR
+    clip = run_model(model, [{"audio": x}])[0]
+    found = [(t, MIDI_NOTES[c]) for t, c, _, _, _ in decode(clip["onset"], clip["velocity"], 0.5,
+                                                            DEFAULT_THRESHOLDS, clip["seconds"])]
+    played = np.loadtxt(os.path.join(REPO_ROOT, "resources", "examples", "drum-groove.hits.csv"), delimiter=",",
+                        skiprows=1, ndmin=2)
+    missed = [(float(t), int(n)) for t, n, _ in played
+              if not any(m == n and abs(f - t) < HOP / SR for f, m in found)]
+    return {"played": len(played), "matched": len(played) - len(missed), "notes": len(found), "missed": missed}
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--run", default="main")
@@ -51,6 +67,8 @@ def main():
     ap.add_argument("--model", default=None, help="an exported model, rebuilt and run in torch (faster than --onnx)")
     ap.add_argument("--node-path", default=os.environ.get("NODE_PATH", ""))
     ap.add_argument("--extra", default=None, help="JSON file whose keys are merged into the output")
+    ap.add_argument("--example", action="store_true", help="also run the model in torch on the example recording "
+                                                          "and count its hits as the transcribe tool's test does")
     a = ap.parse_args()
     torch.set_num_threads(int(os.environ.get("DRUM_MODEL_THREADS", "4")))
     clips = load_split(a.split)
@@ -65,7 +83,15 @@ def main():
         model = from_checkpoint(st)
         run_model(model, clips)
         source = "run %s (torch)" % a.run
+    if a.example:
+        model = from_onnx(a.model, calibrated=True) if a.model else \
+            from_checkpoint(torch.load(os.path.join(DATA_ROOT, "runs", a.run, "calibrated.pt")))
+        ex = example_hits(model)
+        print("example recording: %(matched)d of %(played)d played hits at their notes, %(notes)d notes; missed: "
+              % ex + (", ".join("%d at %.3f s" % (n, t) for t, n in ex["missed"]) or "none"))
     res = score(clips, 0.5)
+    if a.example:
+        res["example_recording"] = ex
     print("%s split, %d clips, %.1f minutes, %s" % (a.split, len(clips),
                                                     sum(len(c["audio"]) for c in clips) / SR / 60, source))
     print(format_report(res))

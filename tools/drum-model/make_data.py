@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dm.common import DATA_ROOT, SR, HOP, prepare, write_wav, train_shards_dir  # noqa: E402
 from dm import catalogue as K  # noqa: E402
 from dm.samples import load_kit, describe  # noqa: E402
-from dm.recipes import recipe, SHIPPED  # noqa: E402
+from dm.recipes import recipe, shard_parts, part_has_shard, SHIPPED  # noqa: E402
 
 SEED = 20240517
 CLIP_SECONDS = 8.0
@@ -35,13 +35,13 @@ _front = None
 _crash_stack = False
 
 
-def _init(kit_names, pitch, kit_weights, crash_stack):
+def _init(kit_names, pitch, kit_weights, crash_stack, classes_out):
     global _pool, _front, _crash_stack
     import torch
     torch.set_num_threads(1)
     from dm.render import KitPool
     from dm.model import FrontEnd
-    _pool = KitPool(kit_names, kit_weights)
+    _pool = KitPool(kit_names, kit_weights, classes_out)
     _front = FrontEnd(pitch).eval()
     _crash_stack = crash_stack
 
@@ -73,13 +73,16 @@ def _train_shard(args):
 
 
 def make_train(clips, procs, r):
-    out_dir = train_shards_dir(r)
-    os.makedirs(out_dir, exist_ok=True)
     shards = (clips + SHARD - 1) // SHARD
-    with Pool(procs, initializer=_init, initargs=(K.train_kits(r["recorded_kits"]), r["pitch"], r["kit_weights"],
-                                                  r["crash_stack"])) as p:
-        for i, path in enumerate(p.imap_unordered(_train_shard, [(s, out_dir) for s in range(shards)])):
-            print("shard %d/%d %s" % (i + 1, shards, os.path.basename(path)), flush=True)
+    for part in shard_parts(r):
+        out_dir = train_shards_dir(part)
+        os.makedirs(out_dir, exist_ok=True)
+        todo = [(s, out_dir) for s in range(shards) if part_has_shard(part, s)]
+        with Pool(procs, initializer=_init, initargs=(K.train_kits(part["recorded_kits"]), part["pitch"],
+                                                      part["kit_weights"], part["crash_stack"],
+                                                      part["kit_classes_out"])) as p:
+            for i, path in enumerate(p.imap_unordered(_train_shard, todo)):
+                print("shard %d/%d %s" % (i + 1, len(todo), os.path.relpath(path, DATA_ROOT)), flush=True)
 
 
 # ---------------------------------------------------------------- held-out sets

@@ -227,5 +227,32 @@ class Chunks(unittest.TestCase):
                         np.testing.assert_allclose(a.numpy(), b.numpy(), atol=1e-9)
 
 
+class TrainingKits(unittest.TestCase):
+    def test_a_kit_without_its_hats_leads_clips_whose_hats_come_from_other_kits(self):
+        from unittest import mock
+        from dm.common import CHH, OHH, NUM_CLASSES
+        from dm.render import KitPool, _choose_instruments
+
+        def kit(name):
+            # one instrument per class, one layer, marked with its kit's name
+            return {c: [[(0.0, 1.0, [np.zeros(8, np.float32)], 1.0, False, name)]] for c in range(NUM_CLASSES)}
+
+        with mock.patch("dm.samples.load_kit", kit):
+            pool = KitPool(["rec-muldjord", "h2-gmrock"], {"rec-muldjord": 9.0}, {"rec-muldjord": [CHH, OHH]})
+        self.assertNotIn(CHH, pool.kits["rec-muldjord"])
+        self.assertIn(CHH, pool.kits["h2-gmrock"])
+        led, with_hats = 0, 0
+        for seed in range(200):
+            main, chosen = _choose_instruments(np.random.default_rng(seed), pool, "train")
+            for c in (CHH, OHH):
+                for inst in chosen.get(c, []):
+                    self.assertEqual(inst[0][5], "h2-gmrock")
+            if main == "rec-muldjord":
+                led += 1
+                with_hats += CHH in chosen
+        self.assertGreater(led, 150)
+        self.assertGreater(with_hats, led // 2)
+
+
 if __name__ == "__main__":
     unittest.main()

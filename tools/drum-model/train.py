@@ -23,7 +23,7 @@ import torch.nn.functional as F
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dm.common import DATA_ROOT, SR, HOP, NUM_CLASSES, train_shards_dir  # noqa: E402
 from dm.model import DrumNet, from_checkpoint, from_onnx  # noqa: E402
-from dm.recipes import recipe, SHIPPED  # noqa: E402
+from dm.recipes import recipe, shard_parts, part_has_shard, SHIPPED  # noqa: E402
 
 POS_WEIGHT = 4.0
 NEIGHBOUR_WEIGHT = 0.5
@@ -37,7 +37,9 @@ MASK_WIDTH = 8
 def load_shards(r):
     feats, labels = [], []
     base = 0
-    for path in sorted(glob.glob(os.path.join(train_shards_dir(r), "shard-*.npz"))):
+    paths = [path for part in shard_parts(r) for path in sorted(glob.glob(os.path.join(train_shards_dir(part), "shard-*.npz")))
+             if part_has_shard(part, int(os.path.basename(path)[6:10]))]
+    for path in paths:
         d = np.load(path)
         f = d["feats"]
         lab = d["labels"].copy()

@@ -4,6 +4,8 @@
 experiment adds a recipe of its own (usually the shipped one with one change) and names it
 on the command line of make_data.py and train.py.
 """
+from .common import CHH, OHH
+
 SHIPPED = "shipped"
 
 RECIPES = {
@@ -20,6 +22,14 @@ RECIPES = {
         "kit_weights": None,
         "crash_stack": False,
         "data": None,
+        # classes of a kit left out of training ({kit name: [class, ...]}); the clips whose kit
+        # lacks a class borrow it from another kit, as for any kit without that class
+        "kit_classes_out": None,
+        # training clips drawn from several shard folders instead of one: a list of parts, each
+        # the entries above it sets ("data", "kit_weights", "crash_stack") and "shards",
+        # "even" or "odd": the part makes and trains on that half of the shard numbers only, so
+        # no two parts render a clip from the same seed
+        "parts": None,
         # network: 128 channels, ten dilated blocks, a clip context with 16 attention pools
         # that every frame reads, before the sixth block and again before the ninth
         "channels": 128,
@@ -59,8 +69,33 @@ RECIPES["recorded-full"] = dict(RECIPES[SHIPPED], recorded_kits=True, kit_weight
                                 crash_stack=True, data="train-pitch-rec-crash")
 
 
+# Continuations of the shipped network at half the rate of the ones above, with its labels (the
+# frame a hit starts in): the clips of `recorded-containing` and of `recorded-full` half and half,
+# so that loud kicks and snares sit under crashes in a quarter of the clips, and MuldjordKit
+# leads clips at a weight between those two recipes' (6 and 3)
+_REC_PARTS = [dict(data="train-pitch-rec", kit_weights=None, crash_stack=False, shards="even"),
+              dict(data="train-pitch-rec-crash", kit_weights={"rec-muldjord": 3.0}, crash_stack=True, shards="odd")]
+RECIPES["recorded-quarter"] = dict(RECIPES["recorded-containing"], lr=2.5e-4, parts=_REC_PARTS)
+
+# The same without MuldjordKit's hi-hats (its other pieces kept): the continuations so far lost
+# open-hat precision on the test kits, and its open hats are cut short
+RECIPES["recorded-quarter-nohat"] = dict(
+    RECIPES["recorded-quarter"], kit_classes_out={"rec-muldjord": [CHH, OHH]},
+    parts=[dict(p, data=p["data"] + "-nomhat") for p in _REC_PARTS])
+
+
 def recipe(name):
     """The recipe of that name (a copy, so callers may override entries)."""
     if name not in RECIPES:
         raise SystemExit("no recipe named %r (known: %s)" % (name, ", ".join(sorted(RECIPES))))
     return dict(RECIPES[name])
+
+
+def shard_parts(r):
+    """The shard folders of recipe r, each as the recipe with its part's entries."""
+    return [dict(r, **part) for part in r["parts"]] if r.get("parts") else [dict(r, shards=None)]
+
+
+def part_has_shard(part, shard):
+    """Whether a part of shard_parts makes and trains on the shard of that number."""
+    return part["shards"] is None or shard % 2 == (0 if part["shards"] == "even" else 1)

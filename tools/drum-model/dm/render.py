@@ -49,12 +49,16 @@ class KitPool:
     """Kits of one split, loaded once per process, with the weight by which each leads a
     training clip (the recorded kits more often than the sample sets)."""
 
-    def __init__(self, names, weights=None):
-        """weights: {kit name: weight} in place of the catalogue's for those kits."""
+    def __init__(self, names, weights=None, classes_out=None):
+        """weights: {kit name: weight} in place of the catalogue's for those kits;
+        classes_out: {kit name: [class, ...]} left out of those kits."""
         from .samples import load_kit
         from .catalogue import KITS
         self.names = list(names)
         self.kits = {n: load_kit(n) for n in self.names}
+        for n, out in (classes_out or {}).items():
+            if n in self.kits:
+                self.kits[n] = {c: v for c, v in self.kits[n].items() if c not in out}
         chosen = dict({n: KITS[n].get("weight", 1.0) for n in self.names}, **(weights or {}))
         weights = np.array([chosen[n] for n in self.names], dtype=np.float64)
         self.cumulative = np.cumsum(weights / weights.sum())
