@@ -4,6 +4,7 @@
 // a 600-hit clip included; the drag itself is recorded, not started).
 
 #include "analysis/DrumTranscription.h"
+#include "bench/support/ClipNames.h"
 #include "drummidi/MappingStore.h"
 #include "model/AppSettings.h"
 #include "model/PitchModel.h"
@@ -22,17 +23,6 @@
 
 namespace
 {
-class ClipOwner : public PitchModelDocControllerCallbacks
-{
-public:
-    void onAnalyzeTrackCallback (juce::String) override {}
-    void onAnalyzeClip (juce::String, juce::String) override {}
-    void onRequestSpectrogramTrack (juce::String) override {}
-    void onRequestSpectrogramForClip (juce::String, juce::String) override {}
-    std::vector<juce::String> onGetClipNamesForTrack (juce::String) override { return { "Drums|take" }; }
-    bool onIsAnalysisInProgress (juce::String) override { return false; }
-};
-
 struct Figures
 {
     double medianMs;
@@ -69,7 +59,8 @@ int main()
     AppSettings settings (root.getChildFile ("settings.xml"));
     DrumMidi::MappingStore store (root.getChildFile ("presets"));
     PitchModel model;
-    ClipOwner owner;
+    ClipNames owner;
+    owner.clips["Drums"] = { "Drums|take" };
     model.setDocControllerCallbacks (&owner);
     model.AddGroup ("Drums", "Drums", false, false, true, juce::Colours::orange);
 

@@ -5,6 +5,7 @@
 // with the allocations and the peak of live memory of one export. Runs on one core.
 
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/ClipNames.h"
 #include "drummidi/MappingStore.h"
 #include "drummidi/SelectionSettings.h"
 #include "model/AppSettings.h"
@@ -34,19 +35,6 @@ constexpr int repeats = 50;
 class SilentLogger : public juce::Logger
 {
     void logMessage (const juce::String&) override {}
-};
-
-class ClipOwner : public PitchModelDocControllerCallbacks
-{
-public:
-    void onAnalyzeTrackCallback (juce::String) override {}
-    void onAnalyzeClip (juce::String, juce::String) override {}
-    void onRequestSpectrogramTrack (juce::String) override {}
-    void onRequestSpectrogramForClip (juce::String, juce::String) override {}
-    std::vector<juce::String> onGetClipNamesForTrack (juce::String) override { return names; }
-    bool onIsAnalysisInProgress (juce::String) override { return false; }
-
-    std::vector<juce::String> names;
 };
 
 /** One bar of 4/4 per tempo change, alternating 118 and 122 BPM, then 120 BPM. */
@@ -126,7 +114,7 @@ int main()
 
     // Four clips of 1,500 hits every 0.1 s over the nine classes and one unsupported note.
     PitchModel model;
-    ClipOwner owner;
+    ClipNames owner;
     model.setDocControllerCallbacks (&owner);
     model.AddGroup ("Drums", "Drums", false, false, true, juce::Colours::orange);
     const int notes[] { 36, 38, 42, 46, 43, 47, 50, 49, 51, 37 };
@@ -151,7 +139,7 @@ int main()
         const auto name = "clip " + juce::String (clip);
         model.SetPitchNoteResultsForClip ({ name.toStdString(), "Drums", 1, AnalysisKey::kNoteResults }, results,
                                           PitchModel::NoteResultsOrigin::Restored);
-        owner.names.push_back ("Drums|" + name);
+        owner.clips["Drums"].push_back ("Drums|" + name);
     }
 
     // Both timelines on the same map.
