@@ -77,6 +77,12 @@ _REC_PARTS = [dict(data="train-pitch-rec", kit_weights=None, crash_stack=False, 
               dict(data="train-pitch-rec-crash", kit_weights={"rec-muldjord": 3.0}, crash_stack=True, shards="odd")]
 RECIPES["recorded-quarter"] = dict(RECIPES["recorded-containing"], lr=2.5e-4, parts=_REC_PARTS)
 
+# The same continuation on the clips of `recorded-full` alone: loud kicks and snares under crashes
+# in half the clips, MuldjordKit at weight 3 (the full retrain with these clips won back the
+# crashes under kicks that the continuations lose)
+RECIPES["recorded-half"] = dict(RECIPES["recorded-quarter"], parts=None, data="train-pitch-rec-crash",
+                                kit_weights={"rec-muldjord": 3.0}, crash_stack=True)
+
 # The same without MuldjordKit's hi-hats (its other pieces kept): the continuations so far lost
 # open-hat precision on the test kits, and its open hats are cut short
 RECIPES["recorded-quarter-nohat"] = dict(
