@@ -1,12 +1,15 @@
 #include "base/ScaledImageFill.h"
 
+#include "base/ColumnMajorImage.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
- #include <tmmintrin.h>
- #define LYRAX_SCALED_IMAGE_FILL_SSE2 1
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#define LYRAX_SCALED_IMAGE_FILL_SSE2 1
 #endif
 
 namespace
@@ -70,11 +73,14 @@ class ScaledImageFill::Painter
 {
 public:
     Painter (ScaledImageFill& fill, const juce::Image::BitmapData& destination, const juce::Image::BitmapData& source)
-        : m_fill (fill), m_destination (destination), m_source (source)
+        : m_fill (fill),
+          m_destination (destination),
+          m_source (source)
     {}
 
     void setEdgeTableYPos (int y) noexcept
     {
+        m_y = y;
         m_line = reinterpret_cast<juce::PixelRGB*> (m_destination.getLinePointer (y));
         const auto& row = m_fill.rowFor (y);
         m_row = &row;
@@ -105,7 +111,10 @@ public:
             return;
         }
 #if LYRAX_SCALED_IMAGE_FILL_SSE2
-        m_fill.blendRun (out, x, width, *m_row, m_source);
+        if (m_fill.m_columnMajor)
+            m_fill.m_fullRuns.push_back ({ m_y, x, width });
+        else
+            m_fill.blendRun (out, x, width, *m_row, m_source);
 #else
         const auto& taps = m_fill.columnsFor (x, width).taps;
         for (int i = 0; i < width; ++i)
@@ -148,6 +157,7 @@ private:
     ScaledImageFill& m_fill;
     const juce::Image::BitmapData& m_destination;
     const juce::Image::BitmapData& m_source;
+    int m_y = 0;
     juce::PixelRGB* m_line = nullptr;
     const Tap* m_row = nullptr;
     const juce::uint8* m_upper = nullptr;
@@ -187,6 +197,9 @@ bool ScaledImageFill::draw (juce::Image& destination, juce::Rectangle<int> clip,
     m_lastColumn = source.getWidth() - 1;
     m_lastRow = source.getHeight() - 1;
     m_pixelStride = static_cast<std::uint32_t> (pixels.pixelStride);
+    // Tiles read four pixels of a column at once.
+    m_columnMajor = ColumnMajorImage::isColumnMajor (pixels) && pixels.lineStride == static_cast<int> (sizeof (juce::PixelARGB));
+    m_fullRuns.clear();
     m_columnRunsUsed = 0;
     for (auto& filtered : m_filtered)
         filtered.row = -1;
@@ -207,6 +220,10 @@ bool ScaledImageFill::draw (juce::Image& destination, juce::Rectangle<int> clip,
 
     Painter painter (*this, target, pixels);
     coverage.iterate (painter);
+#if LYRAX_SCALED_IMAGE_FILL_SSE2
+    // The walk has blended everything but these; they cover other pixels.
+    drawFullRuns (target, pixels);
+#endif
     return true;
 }
 
@@ -277,11 +294,41 @@ static_assert (byteOf (juce::PixelRGB::indexR) == byteOf (juce::PixelARGB::index
                    && byteOf (juce::PixelRGB::indexB) == byteOf (juce::PixelARGB::indexB) && byteOf (juce::PixelARGB::indexA) == 3,
                "the byte shuffles below take the colour bytes of both pixel formats in the same order, alpha last");
 
+/** Weighs four pixels of two filtered rows down: (upper × (256 - w) + lower × w + 128 ×
+    256) / 65536 per channel, with the 32768 taken off each filtered value given back;
+    `weights` is weightPair (w). */
+struct DownFilter
+{
+    explicit DownFilter (std::uint32_t weight)
+        : weights (weightPair (weight))
+    {}
+
+    __m128i operator() (const std::int16_t* upper, const std::int16_t* lower) const noexcept
+    {
+        const auto* a = reinterpret_cast<const __m128i*> (upper);
+        const auto* b = reinterpret_cast<const __m128i*> (lower);
+        return _mm_packus_epi16 (two (_mm_loadu_si128 (a), _mm_loadu_si128 (b)), two (_mm_loadu_si128 (a + 1), _mm_loadu_si128 (b + 1)));
+    }
+
+    __m128i two (__m128i a, __m128i b) const noexcept
+    {
+        const auto first = _mm_srli_epi32 (_mm_add_epi32 (_mm_madd_epi16 (_mm_unpacklo_epi16 (a, b), weights), rounding), 16);
+        const auto second = _mm_srli_epi32 (_mm_add_epi32 (_mm_madd_epi16 (_mm_unpackhi_epi16 (a, b), weights), rounding), 16);
+        return _mm_packs_epi32 (first, second);
+    }
+
+    __m128i weights;
+    __m128i rounding = _mm_set1_epi32 (bias16 * 256 + 128 * 256);
+};
+
 /** Blends premultiplied pixels onto RGB pixels four at a time, each colour byte becoming
     min (255, source + destination × (256 - alpha) / 256) as the renderer's blend gives;
-    returns how many pixels it did, the rest being left for a blend pixel by pixel. Needs
-    the byte shuffle of SSSE3. */
-__attribute__ ((target ("ssse3"))) int blendOntoRgb (juce::PixelRGB* line, const std::uint32_t* pixels, int width)
+    `fourAt (i)` gives pixels i to i + 3 as `PixelARGB` holds them. Returns how many
+    pixels it did, the rest being left for a blend pixel by pixel. `readable` pixels of
+    the line from `line` on may be read (at least `width`), though only `width` are
+    written. Needs the byte shuffle of SSSE3. */
+template <typename FourPixels>
+__attribute__ ((target ("ssse3"))) int blendOntoRgb (juce::PixelRGB* line, int width, int readable, FourPixels fourAt)
 {
     auto* bytes = reinterpret_cast<juce::uint8*> (line);
     const auto spread = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
@@ -293,11 +340,11 @@ __attribute__ ((target ("ssse3"))) int blendOntoRgb (juce::PixelRGB* line, const
 
     // Sixteen bytes are read for twelve: stop while they all lie in the line.
     int i = 0;
-    for (; i + 6 <= width; i += pixelsAtOnce)
+    for (; i + pixelsAtOnce <= width && i + 6 <= readable; i += pixelsAtOnce)
     {
         auto* at = bytes + 3 * i;
         const auto below = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at)), spread);
-        const auto over = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + i));
+        const auto over = fourAt (i);
         const auto front = _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (below, zero),
                                                                            _mm_sub_epi16 (full, _mm_shuffle_epi8 (over, alphaOfFront))),
                                                           8),
@@ -313,37 +360,42 @@ __attribute__ ((target ("ssse3"))) int blendOntoRgb (juce::PixelRGB* line, const
     }
     return i;
 }
+
+bool hasByteShuffles()
+{
+    static const bool has = __builtin_cpu_supports ("ssse3") != 0;
+    return has;
+}
 } // namespace
 
 void ScaledImageFill::blendRun (juce::PixelRGB* line, int x, int width, const Tap& row, const juce::Image::BitmapData& source)
 {
     const auto& run = columnsFor (x, width);
     const auto [upper, lower] = filteredRows (row, run, source);
-    m_resampled.resize (paddedPixels (width));
+    resampleDown (upper, lower, row.weight, width);
+    blendResampled (line, width, width, m_resampled.data());
+}
 
-    // Down the two filtered rows: (upper × (256 - w) + lower × w + 128 × 256) / 65536 per
-    // channel, with the 32768 taken off each filtered value given back.
-    const auto weights = weightPair (row.weight);
-    const auto rounding = _mm_set1_epi32 (bias16 * 256 + 128 * 256);
+void ScaledImageFill::resampleDown (const std::int16_t* upper, const std::int16_t* lower, std::uint32_t weight, int count)
+{
+    if (m_resampled.size() < paddedPixels (count))
+        m_resampled.resize (paddedPixels (count));
+
+    const DownFilter down (weight);
     auto* out = reinterpret_cast<__m128i*> (m_resampled.data());
-    const auto resampleTwo = [&] (__m128i a, __m128i b) {
-        const auto first = _mm_srli_epi32 (_mm_add_epi32 (_mm_madd_epi16 (_mm_unpacklo_epi16 (a, b), weights), rounding), 16);
-        const auto second = _mm_srli_epi32 (_mm_add_epi32 (_mm_madd_epi16 (_mm_unpackhi_epi16 (a, b), weights), rounding), 16);
-        return _mm_packs_epi32 (first, second);
-    };
-    const auto count = static_cast<int> (paddedPixels (width));
-    for (int i = 0; i < count; i += pixelsAtOnce)
-    {
-        const auto* a = reinterpret_cast<const __m128i*> (upper + i * 4);
-        const auto* b = reinterpret_cast<const __m128i*> (lower + i * 4);
-        const auto front = resampleTwo (_mm_loadu_si128 (a), _mm_loadu_si128 (b));
-        const auto back = resampleTwo (_mm_loadu_si128 (a + 1), _mm_loadu_si128 (b + 1));
-        _mm_storeu_si128 (out++, _mm_packus_epi16 (front, back));
-    }
+    const auto padded = static_cast<int> (paddedPixels (count));
+    for (int i = 0; i < padded; i += pixelsAtOnce)
+        _mm_storeu_si128 (out++, down (upper + i * 4, lower + i * 4));
+}
 
-    static const auto byteShuffles = __builtin_cpu_supports ("ssse3") != 0;
-    const auto blended = byteShuffles ? blendOntoRgb (line, m_resampled.data(), width) : 0;
-    const auto* resampled = reinterpret_cast<const juce::PixelARGB*> (m_resampled.data());
+void ScaledImageFill::blendResampled (juce::PixelRGB* line, int width, int readable, const std::uint32_t* pixels)
+{
+    const auto blended = hasByteShuffles() ? blendOntoRgb (line, width, readable,
+                                                           [pixels] (int i) {
+                                                               return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + i));
+                                                           })
+                                           : 0;
+    const auto* resampled = reinterpret_cast<const juce::PixelARGB*> (pixels);
     for (int i = blended; i < width; ++i)
         line[i].blend (resampled[i]);
 }
@@ -415,5 +467,124 @@ void ScaledImageFill::filterAcross (FilteredRow& into, int row, const ColumnRun&
     }
     if (i < taps.size())
         _mm_storeu_si128 (out, _mm_packs_epi32 (filterOne (taps[i]), zero));
+}
+namespace
+{
+/** A tile: up to this many destination columns of a run, and the lines of a band whose
+    source rows number up to this many (256 KB of rows filtered across at most). The two
+    source columns of each destination column are read down in one go, which the
+    processor's prefetching follows; the tile's filtered rows stay in the cache while its
+    lines are weighed down and blended. */
+constexpr int tileColumns = 32;
+constexpr int mostTileRows = 1024;
+constexpr size_t tileRowValues = static_cast<size_t> (tileColumns) * 4;
+} // namespace
+
+void ScaledImageFill::drawFullRuns (const juce::Image::BitmapData& destination, const juce::Image::BitmapData& source)
+{
+    size_t first = 0;
+    while (first < m_fullRuns.size())
+    {
+        // Following lines with the same run read the same source columns.
+        const auto& start = m_fullRuns[first];
+        auto end = first + 1;
+        while (end < m_fullRuns.size() && m_fullRuns[end].x == start.x && m_fullRuns[end].width == start.width
+               && m_fullRuns[end].y == m_fullRuns[end - 1].y + 1)
+            ++end;
+        const auto& run = columnsFor (start.x, start.width);
+
+        // In bands of lines whose source rows fit a tile.
+        for (auto bandStart = first; bandStart < end;)
+        {
+            auto firstRow = static_cast<int> (rowFor (m_fullRuns[bandStart].y).first);
+            auto lastRow = static_cast<int> (rowFor (m_fullRuns[bandStart].y).second);
+            auto bandEnd = bandStart + 1;
+            for (; bandEnd < end; ++bandEnd)
+            {
+                const auto& rows = rowFor (m_fullRuns[bandEnd].y);
+                const auto low = std::min (firstRow, static_cast<int> (rows.first));
+                const auto high = std::max (lastRow, static_cast<int> (rows.second));
+                if (high - low + 1 > mostTileRows)
+                    break;
+                firstRow = low;
+                lastRow = high;
+            }
+
+            for (int tile = 0; tile < start.width; tile += tileColumns)
+            {
+                const auto count = std::min (tileColumns, start.width - tile);
+                filterTileAcross (run.taps.data() + tile, count, firstRow, lastRow, source);
+                for (auto line = bandStart; line < bandEnd; ++line)
+                {
+                    const auto y = m_fullRuns[line].y;
+                    const auto& rows = rowFor (y);
+                    const auto* upper = m_tile.data() + static_cast<size_t> (static_cast<int> (rows.first) - firstRow) * tileRowValues;
+                    const auto* lower = m_tile.data() + static_cast<size_t> (static_cast<int> (rows.second) - firstRow) * tileRowValues;
+                    auto* pixels = reinterpret_cast<juce::PixelRGB*> (destination.getLinePointer (y)) + start.x + tile;
+                    // Weighed down and blended in one go, the rest as for a run of a line.
+                    const DownFilter down (rows.weight);
+                    const auto blended = hasByteShuffles() ? blendOntoRgb (pixels, count, start.width - tile,
+                                                                           [&] (int i) { return down (upper + i * 4, lower + i * 4); })
+                                                           : 0;
+                    if (blended < count)
+                    {
+                        resampleDown (upper + blended * 4, lower + blended * 4, rows.weight, count - blended);
+                        blendResampled (pixels + blended, count - blended, count - blended, m_resampled.data());
+                    }
+                }
+            }
+            bandStart = bandEnd;
+        }
+        first = end;
+    }
+}
+
+void ScaledImageFill::filterTileAcross (const Tap* columns, int count, int firstRow, int lastRow,
+                                        const juce::Image::BitmapData& source)
+{
+    const auto rows = lastRow - firstRow + 1;
+    if (m_tile.size() < static_cast<size_t> (rows) * tileRowValues)
+        m_tile.resize (static_cast<size_t> (rows) * tileRowValues);
+
+    const auto zero = _mm_setzero_si128();
+    const auto bias = _mm_set1_epi32 (bias16);
+    const auto* top = source.data + static_cast<size_t> (firstRow) * static_cast<size_t> (source.lineStride);
+    for (int column = 0; column < count; ++column)
+    {
+        // Down the two source columns, four pixels at a time: each pixel's channels from
+        // both side by side as 16-bit pairs, weighed (256 - w) and w, less the bias, as
+        // the rows are filtered across.
+        const auto& tap = columns[column];
+        const auto* left = top + tap.first;
+        const auto* right = top + tap.second;
+        const auto weights = weightPair (tap.weight);
+        const auto filter = [&] (__m128i pairs) { return _mm_sub_epi32 (_mm_madd_epi16 (pairs, weights), bias); };
+        auto* out = m_tile.data() + static_cast<size_t> (column) * 4;
+        int row = 0;
+        for (; row + 4 <= rows; row += 4, out += 4 * tileRowValues)
+        {
+            const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (left + row * 4));
+            const auto b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (right + row * 4));
+            const auto front = _mm_unpacklo_epi8 (a, b);
+            const auto back = _mm_unpackhi_epi8 (a, b);
+            const auto first = _mm_packs_epi32 (filter (_mm_unpacklo_epi8 (front, zero)), filter (_mm_unpackhi_epi8 (front, zero)));
+            const auto second = _mm_packs_epi32 (filter (_mm_unpacklo_epi8 (back, zero)), filter (_mm_unpackhi_epi8 (back, zero)));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out), first);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + tileRowValues), _mm_unpackhi_epi64 (first, first));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + 2 * tileRowValues), second);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + 3 * tileRowValues), _mm_unpackhi_epi64 (second, second));
+        }
+        for (; row < rows; ++row, out += tileRowValues)
+        {
+            std::uint32_t a = 0;
+            std::uint32_t b = 0;
+            std::memcpy (&a, left + row * 4, sizeof (a));
+            std::memcpy (&b, right + row * 4, sizeof (b));
+            const auto pairs = _mm_unpacklo_epi8 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (static_cast<int> (a)),
+                                                                     _mm_cvtsi32_si128 (static_cast<int> (b))),
+                                                  zero);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out), _mm_packs_epi32 (filter (pairs), zero));
+        }
+    }
 }
 #endif

@@ -20,8 +20,12 @@
     that the coverage walk hands out (the same few runs on every line). Each source row is
     then weighed across once for a run and kept while the following lines read it, and
     each line only weighs two such rows down and blends the result, several pixels at a
-    time with SSE2 (and SSSE3 for the blend where the processor has it). The weights and
-    the rounding are the renderer's, so the result is the same to the bit.
+    time with SSE2 (and SSSE3 for the blend where the processor has it). A source stored
+    column by column (see ColumnMajorImage) is read in tiles instead: for a few
+    destination columns at a time, each source column they need is read down and
+    filtered across once, and the tile's lines are then weighed down and blended; a
+    picture squeezed many columns to a pixel then reads only the columns it shows. The
+    weights and the rounding are the renderer's, so the result is the same to the bit.
 
     One object keeps its tables between draws, so that a draw of the same size allocates
     nothing but the coverage tables (as the renderer does). Use it on one thread at a
@@ -74,6 +78,15 @@ private:
         std::vector<std::int16_t> channels;
     };
 
+    /** A fully covered run of a line of a source stored column by column, drawn after
+        the coverage walk, tile by tile. */
+    struct FullRun
+    {
+        int y = 0;
+        int x = 0;
+        int width = 0;
+    };
+
     class Painter;
 
     const ColumnRun& columnsFor (int x, int width);
@@ -87,6 +100,17 @@ private:
                                                                       const juce::Image::BitmapData& source);
     static void filterAcross (FilteredRow& into, int row, const ColumnRun& run, const juce::Image::BitmapData& source);
 
+    /** Draws the full runs kept from the walk over a source stored column by column:
+        lines with the same run together, in tiles of a few columns, so that the source
+        is read down the columns it needs, each one once. */
+    void drawFullRuns (const juce::Image::BitmapData& destination, const juce::Image::BitmapData& source);
+    /** Filters source rows firstRow to lastRow across for `count` columns of a tile. */
+    void filterTileAcross (const Tap* columns, int count, int firstRow, int lastRow, const juce::Image::BitmapData& source);
+    /** Weighs two filtered rows down into `m_resampled`, `count` pixels (rounded up to whole groups). */
+    void resampleDown (const std::int16_t* upper, const std::int16_t* lower, std::uint32_t weight, int count);
+    /** Blends `width` resampled pixels onto a line, of which `readable` pixels may be read. */
+    static void blendResampled (juce::PixelRGB* line, int width, int readable, const std::uint32_t* pixels);
+
     juce::AffineTransform m_inverse;
     int m_lastColumn = 0;
     int m_lastRow = 0;
@@ -97,4 +121,7 @@ private:
     int m_firstRow = 0;
     std::array<FilteredRow, 2> m_filtered;
     std::vector<std::uint32_t> m_resampled; ///< one run's pixels before they are blended, as `PixelARGB` holds them
+    bool m_columnMajor = false;             ///< whether this draw's source is stored column by column
+    std::vector<FullRun> m_fullRuns;        ///< kept from the walk when it is
+    std::vector<std::int16_t> m_tile;       ///< a tile's source rows filtered across, as `FilteredRow` holds them
 };

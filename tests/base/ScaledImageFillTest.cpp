@@ -1,5 +1,7 @@
 #include "base/ScaledImageFill.h"
 
+#include "base/ColumnMajorImage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,7 +20,8 @@ juce::Image noise (int width, int height, int seed)
         for (int x = 0; x < width; ++x)
         {
             const auto kind = x + y == 0 ? 1 : random.nextInt (4);
-            const auto alpha = static_cast<juce::uint8> (kind == 0 ? 0 : kind == 1 ? 255 : random.nextInt (256));
+            const auto alpha = static_cast<juce::uint8> (kind == 0 ? 0 : kind == 1 ? 255
+                                                                                   : random.nextInt (256));
             auto channel = [&] { return static_cast<juce::uint8> (random.nextInt (alpha + 1)); };
             const auto r = channel();
             const auto g = channel();
@@ -27,6 +30,30 @@ juce::Image noise (int width, int height, int seed)
         }
     return image;
 }
+
+/** The same pixels stored column by column. */
+juce::Image columnByColumn (const juce::Image& rows)
+{
+    auto columns = ColumnMajorImage::create (rows.getWidth(), rows.getHeight(), false);
+    const juce::Image::BitmapData from (rows, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (columns, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < rows.getHeight(); ++y)
+        for (int x = 0; x < rows.getWidth(); ++x)
+            std::memcpy (to.getPixelPointer (x, y), from.getPixelPointer (x, y), sizeof (juce::PixelARGB));
+    return columns;
+}
+
+/** The source of a test in both layouts: the fill reads each with its own path. */
+struct Layout
+{
+    const char* name;
+    juce::Image (*store) (const juce::Image&);
+};
+
+const Layout layouts[] {
+    { "row by row", [] (const juce::Image& rows) { return rows; } },
+    { "column by column", columnByColumn },
+};
 
 juce::Image background (int width, int height)
 {
@@ -88,9 +115,10 @@ TEST (ScaledImageFill, GivesTheRenderersPixelsForEveryScaleAndOffset)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto source = noise (c.sourceWidth, c.sourceHeight, c.sourceWidth * 31 + c.sourceHeight + 1);
+        const auto rows = noise (c.sourceWidth, c.sourceHeight, c.sourceWidth * 31 + c.sourceHeight + 1);
         const auto transform = juce::AffineTransform::scale (c.scaleX, c.scaleY).translated (c.x, c.y);
 
+        // The renderer's pixels from the image stored row by row.
         auto expected = background (destinationWidth, destinationHeight);
         {
             juce::Graphics g (expected);
@@ -98,22 +126,27 @@ TEST (ScaledImageFill, GivesTheRenderersPixelsForEveryScaleAndOffset)
             if (! c.clip.isEmpty())
                 g.reduceClipRegion (c.clip);
             g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-            g.drawImageTransformed (source, transform);
+            g.drawImageTransformed (rows, transform);
         }
 
-        auto actual = background (destinationWidth, destinationHeight);
-        const auto physical = c.pixelScale == 1.0f ? transform : transform.followedBy (juce::AffineTransform::scale (c.pixelScale));
-        const auto clip = c.clip.isEmpty() ? actual.getBounds() : (c.clip.toFloat() * c.pixelScale).toNearestInt();
-        ScaledImageFill fill;
-        ASSERT_TRUE (fill.draw (actual, clip, source, physical));
+        for (const auto& layout : layouts)
+        {
+            SCOPED_TRACE (layout.name);
+            const auto source = layout.store (rows);
+            auto actual = background (destinationWidth, destinationHeight);
+            const auto physical = c.pixelScale == 1.0f ? transform : transform.followedBy (juce::AffineTransform::scale (c.pixelScale));
+            const auto clip = c.clip.isEmpty() ? actual.getBounds() : (c.clip.toFloat() * c.pixelScale).toNearestInt();
+            ScaledImageFill fill;
+            ASSERT_TRUE (fill.draw (actual, clip, source, physical));
 
-        EXPECT_EQ (differingPixels (expected, actual), 0);
-        EXPECT_EQ (differingPixels (background (destinationWidth, destinationHeight), actual) > 0, c.shows);
+            EXPECT_EQ (differingPixels (expected, actual), 0);
+            EXPECT_EQ (differingPixels (background (destinationWidth, destinationHeight), actual) > 0, c.shows);
 
-        // A second draw with the tables the first one left gives the same pixels.
-        auto again = background (destinationWidth, destinationHeight);
-        ASSERT_TRUE (fill.draw (again, clip, source, physical));
-        EXPECT_EQ (differingPixels (expected, again), 0);
+            // A second draw with the tables the first one left gives the same pixels.
+            auto again = background (destinationWidth, destinationHeight);
+            ASSERT_TRUE (fill.draw (again, clip, source, physical));
+            EXPECT_EQ (differingPixels (expected, again), 0);
+        }
     }
 }
 
@@ -121,19 +154,24 @@ TEST (ScaledImageFill, DrawsAColumnRangeOfALongImageAsTheRendererDrawsTheSubImag
 {
     // The note editor hands over only the columns under the clip, sharing the pixels.
     const auto whole = noise (2000, 50, 7);
-    const auto columns = whole.getClippedImage ({ 611, 0, 240, 50 });
+    const juce::Rectangle<int> range { 611, 0, 240, 50 };
     const auto transform = juce::AffineTransform::scale (0.6f, 1.7f).translated (-3.4f, 6.6f);
 
     auto expected = background (destinationWidth, destinationHeight);
     {
         juce::Graphics g (expected);
         g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-        g.drawImageTransformed (columns, transform);
+        g.drawImageTransformed (whole.getClippedImage (range), transform);
     }
-    auto actual = background (destinationWidth, destinationHeight);
-    ScaledImageFill fill;
-    ASSERT_TRUE (fill.draw (actual, actual.getBounds(), columns, transform));
-    EXPECT_EQ (differingPixels (expected, actual), 0);
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE (layout.name);
+        const auto columns = layout.store (whole).getClippedImage (range);
+        auto actual = background (destinationWidth, destinationHeight);
+        ScaledImageFill fill;
+        ASSERT_TRUE (fill.draw (actual, actual.getBounds(), columns, transform));
+        EXPECT_EQ (differingPixels (expected, actual), 0);
+    }
 }
 
 TEST (ScaledImageFill, LeavesTheCasesItDoesNotCoverToTheRenderer)
