@@ -1,6 +1,7 @@
 #include "analysis/SpectrogramGaborator.h"
 
 #include "analysis/constantq/MagnitudeAlphaTable.h"
+#include "base/ColumnMajorImage.h"
 
 #include <algorithm>
 #include <array>
@@ -176,56 +177,59 @@ void SpectrogramGaborator::renderSpectrogramToImage (int firstBand, int endBand)
 
 bool SpectrogramGaborator::prepareImage (int rows, int columns)
 {
-    // JUCE keeps an image's line stride in an int.
-    if (static_cast<int64_t> (columns) * static_cast<int64_t> (sizeof (juce::PixelARGB)) > std::numeric_limits<int>::max())
-    {
-        juce::Logger::writeToLog ("Spectrogram of " + GetName() + " skipped: the clip is too long for one image.");
-        return false;
-    }
-
     if (image == nullptr || image->getWidth() != columns || image->getHeight() != rows)
     {
-        // Owners of the previous image keep it.
-        auto fresh = std::make_shared<juce::Image> (juce::Image::ARGB, columns, rows, false, juce::SoftwareImageType());
-        if (juce::Image::BitmapData (*fresh, juce::Image::BitmapData::readOnly).data == nullptr)
+        // Stored column by column, a picture squeezed into a view reads only the columns
+        // it shows. An image too large for that layout (over two hours of audio at the
+        // usual settings) is stored row by row, where JUCE keeps the line stride in an int.
+        juce::Image fresh;
+        if (ColumnMajorImage::fits (columns, rows))
+            fresh = ColumnMajorImage::create (columns, rows, true);
+        else if (static_cast<int64_t> (columns) * static_cast<int64_t> (sizeof (juce::PixelARGB)) <= std::numeric_limits<int>::max())
+            fresh = juce::Image (juce::Image::ARGB, columns, rows, true, juce::SoftwareImageType());
+        else
+        {
+            juce::Logger::writeToLog ("Spectrogram of " + GetName() + " skipped: the clip is too long for one image.");
+            return false;
+        }
+        if (juce::Image::BitmapData (fresh, juce::Image::BitmapData::readOnly).data == nullptr)
             throw std::bad_alloc();
-        image = std::move (fresh);
+        // Owners of the previous image keep it.
+        image = std::make_shared<juce::Image> (std::move (fresh));
+        return true;
     }
 
     // Zero bits are both a transparent pixel and a magnitude of 0: the grid starts cleared.
     const juce::Image::BitmapData pixels (*image, juce::Image::BitmapData::writeOnly);
-    for (int row = 0; row < rows; ++row)
-        std::memset (pixels.getLinePointer (row), 0, static_cast<size_t> (columns) * sizeof (juce::PixelARGB));
+    std::memset (pixels.data, 0, pixels.size);
     return true;
 }
 
 void SpectrogramGaborator::convertMagnitudesToPixels()
 {
-    auto& grid = *magnitudeGrid;
-    const int rows = grid.getNumRows();
-    const int columns = grid.getNumColumns();
+    const auto& grid = *magnitudeGrid;
 
     // Four running extremes each, so that the comparisons do not wait on one another.
+    // Every magnitude is visited alike, so the grid is walked as one block whatever
+    // its layout.
     std::array<float, 4> minima, maxima;
     minima.fill (std::numeric_limits<float>::max());
     maxima.fill (0.0f);
-    for (int row = 0; row < rows; ++row)
+    const float* values = grid.getCells();
+    const size_t cells = grid.getNumCells();
+    size_t cell = 0;
+    for (; cell + 4 <= cells; cell += 4)
     {
-        const float* values = grid.getRow (row);
-        int column = 0;
-        for (; column + 4 <= columns; column += 4)
+        for (size_t lane = 0; lane < 4; ++lane)
         {
-            for (size_t lane = 0; lane < 4; ++lane)
-            {
-                minima[lane] = std::min (minima[lane], values[column + static_cast<int> (lane)]);
-                maxima[lane] = std::max (maxima[lane], values[column + static_cast<int> (lane)]);
-            }
+            minima[lane] = std::min (minima[lane], values[cell + lane]);
+            maxima[lane] = std::max (maxima[lane], values[cell + lane]);
         }
-        for (; column < columns; ++column)
-        {
-            minima[0] = std::min (minima[0], values[column]);
-            maxima[0] = std::max (maxima[0], values[column]);
-        }
+    }
+    for (; cell < cells; ++cell)
+    {
+        minima[0] = std::min (minima[0], values[cell]);
+        maxima[0] = std::max (maxima[0], values[cell]);
     }
     const lyrax::MagnitudeAlphaTable alphas (*std::min_element (minima.begin(), minima.end()),
                                              *std::max_element (maxima.begin(), maxima.end()));
@@ -235,16 +239,13 @@ void SpectrogramGaborator::convertMagnitudesToPixels()
     for (size_t alpha = 0; alpha < pixelForAlpha.size(); ++alpha)
         pixelForAlpha[alpha] = colour.withAlpha (static_cast<juce::uint8> (alpha)).getPixelARGB().getNativeARGB();
 
-    for (int row = 0; row < rows; ++row)
+    // Each magnitude is read before its own four bytes are overwritten by its pixel.
+    auto* bytes = reinterpret_cast<juce::uint8*> (grid.getCells());
+    for (size_t i = 0; i < cells; ++i, bytes += sizeof (float))
     {
-        // Each magnitude is read before its own four bytes are overwritten by its pixel.
-        auto* cell = reinterpret_cast<juce::uint8*> (grid.getRow (row));
-        for (int column = 0; column < columns; ++column, cell += sizeof (float))
-        {
-            float magnitude;
-            std::memcpy (&magnitude, cell, sizeof (magnitude));
-            std::memcpy (cell, &pixelForAlpha[static_cast<size_t> (alphas.lookUpAlpha (magnitude))], sizeof (juce::uint32));
-        }
+        float magnitude;
+        std::memcpy (&magnitude, bytes, sizeof (magnitude));
+        std::memcpy (bytes, &pixelForAlpha[static_cast<size_t> (alphas.lookUpAlpha (magnitude))], sizeof (juce::uint32));
     }
 }
 

@@ -77,7 +77,7 @@ void ConstantQAnalyser::render (const ConstantQCoefficients& store, int firstBan
         const auto level = static_cast<size_t> (bandLevels[static_cast<size_t> (band)]);
         if (bandsByLevel.size() <= level)
             bandsByLevel.resize (level + 1);
-        bandsByLevel[level].push_back ({ windows[static_cast<size_t> (band)], grid.getRow (row) });
+        bandsByLevel[level].push_back ({ windows[static_cast<size_t> (band)], grid.getRowStart (row), grid.getColumnStride() });
     }
     if (bandsByLevel.empty())
         return;

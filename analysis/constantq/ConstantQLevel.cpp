@@ -158,6 +158,7 @@ void ConstantQLevel::makeBandPlans (const std::vector<Band>& bands)
 
         BandPlan plan;
         plan.row = band.row;
+        plan.columnStride = band.columnStride;
         plan.firstBin = bins.first;
         for (int bin = bins.first; bin <= bins.last; ++bin)
             plan.weights.push_back (static_cast<float> (band.window.gain (bin * frequencyPerBin) * normalisation));
@@ -286,13 +287,17 @@ void ConstantQLevel::renderBand (BandPlan& band, int64_t blockStart, int64_t fir
         bandMagnitudes[m] = std::sqrt (re * re + im * im);
     }
 
-    float* out = band.row + firstColumn;
-    band.resampler->resample (bandMagnitudes, firstPosition, out, count);
+    if (columnValues.size() < static_cast<size_t> (count))
+        columnValues.resize (static_cast<size_t> (count));
+    float* values = columnValues.data();
+    band.resampler->resample (bandMagnitudes, firstPosition, values, count);
     // The kernel's negative lobes can undershoot next to a sudden rise, but magnitudes
     // are never negative; and one that overflowed (a signal of absurd size) must not
     // reach the image as infinity or NaN.
-    for (int i = 0; i < count; ++i)
-        out[i] = out[i] > 0.0f ? std::min (out[i], std::numeric_limits<float>::max()) : 0.0f;
+    const auto stride = band.columnStride;
+    float* out = band.row + firstColumn * stride;
+    for (int i = 0; i < count; ++i, out += stride)
+        *out = values[i] > 0.0f ? std::min (values[i], std::numeric_limits<float>::max()) : 0.0f;
 }
 
 void ConstantQLevel::passSignalDown()

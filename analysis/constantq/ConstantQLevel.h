@@ -9,6 +9,7 @@
 #include <fftw3.h>
 
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,7 +38,8 @@ public:
     struct Band
     {
         BandWindow window;
-        float* row; ///< the grid row that receives the band's magnitudes
+        float* row;                  ///< the band's magnitude in the grid's first column
+        std::ptrdiff_t columnStride; ///< floats from one column of the row to the next
     };
 
     /** @param level          octave level, 0 for the analysed sample rate
@@ -64,6 +66,7 @@ private:
     struct BandPlan
     {
         float* row;
+        std::ptrdiff_t columnStride;
         int firstBin;               // may be negative for the low-pass band
         std::vector<float> weights; // window × normalisation, one per bin
         int fftSize;
@@ -108,6 +111,7 @@ private:
     AlignedBuffer<std::complex<float>> bandBins;
     AlignedBuffer<std::complex<float>> coefficients;
     std::vector<float> magnitudes;
+    std::vector<float> columnValues; // one band's columns of a block before they go to the grid
 
     // This level's signal from bufferStart on.
     std::vector<float> buffer;

@@ -1,4 +1,5 @@
 #include "analysis/SpectrogramGaborator.h"
+#include "base/ColumnMajorImage.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,14 @@ TEST (SpectrogramGaborator, ShowsTheEightyEightPianoNotesNineRowsEach)
     ASSERT_EQ (notes.size(), 792u);
     for (int row = 0; row < 792; ++row)
         ASSERT_EQ (notes[static_cast<size_t> (row)], 108 - row / 9) << "row " << row;
+}
+
+TEST (SpectrogramGaborator, StoresItsImageColumnByColumn)
+{
+    // A view squeezing the clip into its width then reads only the columns it shows.
+    const auto image = analyse (sine (440.0, 1.0))->GetImage();
+    ASSERT_NE (image, nullptr);
+    EXPECT_TRUE (ColumnMajorImage::isColumnMajor (juce::Image::BitmapData (*image, juce::Image::BitmapData::readOnly)));
 }
 
 TEST (SpectrogramGaborator, SineIsBrightestOnItsOwnRowAndFadesOnItsNeighbours)

@@ -1,4 +1,5 @@
 #include "analysis/constantq/ConstantQAnalyser.h"
+#include "base/ColumnMajorImage.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +27,38 @@ std::vector<float> sine (double frequency, double amplitude, double seconds)
     return signal;
 }
 
+enum class Layout
+{
+    rowByRow,
+    columnByColumn
+};
+
+juce::Image makeImage (Layout layout, int columns, int rows)
+{
+    return layout == Layout::columnByColumn ? ColumnMajorImage::create (columns, rows, true)
+                                            : juce::Image (juce::Image::ARGB, columns, rows, true, juce::SoftwareImageType());
+}
+
 // Renders bands firstBand to firstBand + numBands - 1 of a signal into a grid of rows by
 // columns of 512 samples and gives the magnitudes back, row by row.
 struct RenderedBands
 {
-    RenderedBands (const ConstantQAnalyser& analyser, const std::vector<float>& signal, int first, int numBands)
+    RenderedBands (const ConstantQAnalyser& analyser, const std::vector<float>& signal, int first, int numBands,
+                   Layout layout = Layout::rowByRow)
         : firstBand (first),
           columns (static_cast<int> (signal.size() >> stepLog2)),
-          image (juce::Image::ARGB, columns, numBands, true, juce::SoftwareImageType())
+          image (makeImage (layout, columns, numBands))
     {
         ConstantQCoefficients store;
         analyser.analyse (signal.data(), static_cast<int64_t> (signal.size()), store);
         MagnitudeGrid grid (image);
         analyser.render (store, firstBand, numBands, stepLog2, grid, 0);
         for (int row = 0; row < numBands; ++row)
-            magnitudes.emplace_back (grid.getRow (row), grid.getRow (row) + columns);
+        {
+            magnitudes.emplace_back();
+            for (int column = 0; column < columns; ++column)
+                magnitudes.back().push_back (grid.at (row, column));
+        }
     }
 
     float at (int band, int column) const
@@ -141,25 +159,42 @@ TEST (ConstantQAnalyser, LowpassBandCarriesTheSignalBelowTheLowestBand)
     EXPECT_LT (rendered.at (lowpass - 1, middle), 1e-4f);
 }
 
+TEST (ConstantQAnalyser, WritesTheSameMagnitudesIntoAnImageStoredColumnByColumn)
+{
+    // Bands of several octave levels, so that every level writes through the stride.
+    const ConstantQAnalyser analyser (pianoParameters());
+    auto signal = sine (440.0, 0.5, 2.0);
+    const auto low = sine (55.0, 0.3, 2.0);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] += low[i] + (i % 12000 == 0 ? 1.0f : 0.0f);
+
+    const RenderedBands rows (analyser, signal, 500, 300, Layout::rowByRow);
+    const RenderedBands columns (analyser, signal, 500, 300, Layout::columnByColumn);
+    EXPECT_TRUE (rows.magnitudes == columns.magnitudes);
+}
+
 TEST (ConstantQAnalyser, LeavesRowsItIsNotAskedForAlone)
 {
-    const ConstantQAnalyser analyser (pianoParameters());
-    const auto signal = sine (440.0, 0.5, 2.0);
-    ConstantQCoefficients store;
-    analyser.analyse (signal.data(), static_cast<int64_t> (signal.size()), store);
+    for (const auto layout : { Layout::rowByRow, Layout::columnByColumn })
+    {
+        SCOPED_TRACE (layout == Layout::rowByRow ? "row by row" : "column by column");
+        const ConstantQAnalyser analyser (pianoParameters());
+        const auto signal = sine (440.0, 0.5, 2.0);
+        ConstantQCoefficients store;
+        analyser.analyse (signal.data(), static_cast<int64_t> (signal.size()), store);
 
-    juce::Image image (juce::Image::ARGB, static_cast<int> (signal.size() >> stepLog2), 6, true, juce::SoftwareImageType());
-    MagnitudeGrid grid (image);
-    for (int row = 0; row < grid.getNumRows(); ++row)
-        std::fill_n (grid.getRow (row), grid.getNumColumns(), -1.0f);
+        auto image = makeImage (layout, static_cast<int> (signal.size() >> stepLog2), 6);
+        MagnitudeGrid grid (image);
+        std::fill_n (grid.getCells(), grid.getNumCells(), -1.0f);
 
-    // Rows 2 and 3 get bands 622 and 623; rows 4 and 5 would be bands past the last one.
-    analyser.render (store, 622, 2, stepLog2, grid, 2);
-    analyser.render (store, analyser.getNumBands(), 2, stepLog2, grid, 4);
+        // Rows 2 and 3 get bands 622 and 623; rows 4 and 5 would be bands past the last one.
+        analyser.render (store, 622, 2, stepLog2, grid, 2);
+        analyser.render (store, analyser.getNumBands(), 2, stepLog2, grid, 4);
 
-    for (int row : { 0, 1, 4, 5 })
-        EXPECT_EQ (grid.getRow (row)[50], -1.0f) << "row " << row;
-    EXPECT_NEAR (grid.getRow (3)[50], 0.5f, 1e-3f);
-    for (int column = 0; column < grid.getNumColumns(); ++column)
-        ASSERT_GE (grid.getRow (2)[column], 0.0f);
+        for (int row : { 0, 1, 4, 5 })
+            EXPECT_EQ (grid.at (row, 50), -1.0f) << "row " << row;
+        EXPECT_NEAR (grid.at (3, 50), 0.5f, 1e-3f);
+        for (int column = 0; column < grid.getNumColumns(); ++column)
+            ASSERT_GE (grid.at (2, column), 0.0f);
+    }
 }
