@@ -16,6 +16,39 @@ bool sameImage (const std::weak_ptr<juce::Image>& a, const std::weak_ptr<juce::I
 {
     return ! a.expired() && ! a.owner_before (b) && ! b.owner_before (a);
 }
+
+constexpr int bitsPerWord = 64;
+/** The coverage bit of canvas row y is bit y + coverageMargin of its column. */
+constexpr int coverageMargin = bitsPerWord;
+
+int lowestSetBit (juce::uint64 word) noexcept
+{
+    return __builtin_ctzll (word);
+}
+
+/** Bits from..to - 1 set (0 <= from <= to <= 64). */
+juce::uint64 bitRange (int from, int to) noexcept
+{
+    const auto below = [] (int n) { return n >= bitsPerWord ? ~juce::uint64 { 0 } : (juce::uint64 { 1 } << n) - 1; };
+    return below (to) & ~below (from);
+}
+
+/** The 64 coverage bits of a column from bit `position` on. */
+juce::uint64 coverageAt (const juce::uint64* column, int position) noexcept
+{
+    const auto word = static_cast<size_t> (position / bitsPerWord);
+    const auto shift = position % bitsPerWord;
+    return shift == 0 ? column[word] : (column[word] >> shift) | (column[word + 1] << (bitsPerWord - shift));
+}
+
+void cover (juce::uint64* column, int position, juce::uint64 bits) noexcept
+{
+    const auto word = static_cast<size_t> (position / bitsPerWord);
+    const auto shift = position % bitsPerWord;
+    column[word] |= bits << shift;
+    if (shift != 0)
+        column[word + 1] |= bits >> (bitsPerWord - shift);
+}
 } // namespace
 
 bool NoteEditorCanvas::ImageDraw::operator== (const ImageDraw& other) const
@@ -72,10 +105,15 @@ bool NoteEditorCanvas::drawOnBackdrop (const juce::Image& image, const juce::Aff
 
 juce::Image& NoteEditorCanvas::startCanvas (juce::Rectangle<int> area)
 {
-    jassert (m_backdropValid && m_kept.scale == 1.0f);
+    jassert (m_backdropValid && m_kept.scale == 1.0f && m_queuedMarkers.empty());
+    m_queuedMarkers.clear();
     if (m_canvas.isNull() || m_canvas.getBounds() != m_backdrop.getBounds())
+    {
         m_canvas = juce::Image (juce::Image::RGB, m_backdrop.getWidth(), m_backdrop.getHeight(), false,
                                 juce::SoftwareImageType());
+        m_coveredWordsPerColumn = static_cast<size_t> ((m_canvas.getHeight() + bitsPerWord - 1) / bitsPerWord + 2);
+        m_covered.assign (m_coveredWordsPerColumn * static_cast<size_t> (m_canvas.getWidth()), 0);
+    }
 
     m_canvasArea = area.getIntersection (m_canvas.getBounds());
     if (! m_canvasArea.isEmpty())
@@ -97,84 +135,173 @@ void NoteEditorCanvas::blendMarker (const juce::Image& marker, int x, int y)
     if (m_canvasPixels == nullptr || marker.getFormat() != juce::Image::ARGB)
         return;
 
-    const auto& shape = runsOf (marker);
-    const juce::Image::BitmapData source (shape.marker, juce::Image::BitmapData::readOnly);
-    const auto top = std::max (y, m_canvasArea.getY());
-    const auto bottom = std::min (y + marker.getHeight(), m_canvasArea.getBottom());
-    for (int row = top; row < bottom; ++row)
-    {
-        const auto* line = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (row - y));
-        const auto index = static_cast<size_t> (row - y);
-        for (auto run = shape.rowStarts[index]; run < shape.rowStarts[index + 1]; ++run)
-        {
-            const auto& r = shape.runs[run];
-            const auto from = std::max (x + r.start, m_canvasArea.getX());
-            const auto to = std::min (x + r.end, m_canvasArea.getRight());
-            if (from >= to)
-                continue;
+    const auto& area = m_canvasArea;
+    if (x >= area.getRight() || y >= area.getBottom() || x + marker.getWidth() <= area.getX()
+        || y + marker.getHeight() <= area.getY())
+        return;
+    m_queuedMarkers.push_back ({ &shapeOf (marker), x, y });
+}
 
-            auto* dest = reinterpret_cast<juce::PixelRGB*> (m_canvasPixels->getPixelPointer (from, row));
-            const auto* src = line + (from - x);
-            // An opaque pixel blended is the pixel itself.
-            if (r.opaque)
-                for (int i = from; i < to; ++i)
-                    (dest++)->set (*src++);
-            else
-                for (int i = from; i < to; ++i)
-                    (dest++)->blend (*src++);
+void NoteEditorCanvas::drawQueuedMarkers()
+{
+    if (m_queuedMarkers.empty() || m_canvasPixels == nullptr)
+    {
+        m_queuedMarkers.clear();
+        return;
+    }
+
+    // Latest first: an opaque pixel is copied where no later marker's opaque pixel lies,
+    // and marks its place; translucent pixels left uncovered are kept for later. Every
+    // pixel then holds the last opaque marker pixel over it (or the backdrop), and the
+    // translucent pixels drawn after that one go over it in drawing order: the pixels
+    // blending every marker in turn gives. Markers are weighed column by column: where
+    // many overlap, most of a marker's columns are covered whole and cost one test.
+    const auto& area = m_canvasArea;
+    auto* const canvas = m_canvasPixels->data;
+    const auto lineStride = static_cast<size_t> (m_canvasPixels->lineStride);
+    constexpr int rgbBytes = sizeof (juce::PixelRGB);
+    static_assert (rgbBytes == 3, "the canvas stores three bytes a pixel");
+    jassert (m_canvasPixels->pixelStride == rgbBytes);
+    auto coveredLeft = area.getRight();
+    auto coveredRight = area.getX();
+
+    for (auto queued = m_queuedMarkers.rbegin(); queued != m_queuedMarkers.rend(); ++queued)
+    {
+        const auto& shape = *queued->shape;
+        const auto y = queued->y;
+        const auto left = std::max (queued->x, area.getX());
+        const auto right = std::min (queued->x + shape.width, area.getRight());
+        coveredLeft = std::min (coveredLeft, left);
+        coveredRight = std::max (coveredRight, right);
+        // Only a marker across the area's top or bottom needs its pieces cut.
+        const auto whollyInside = y >= area.getY() && y + shape.height <= area.getBottom();
+
+        for (int x = left; x < right; ++x)
+        {
+            const auto column = static_cast<size_t> (x - queued->x);
+            auto* const covered = m_covered.data() + static_cast<size_t> (x) * m_coveredWordsPerColumn;
+            auto* const canvasColumn = canvas + static_cast<size_t> (x * rgbBytes);
+            for (auto index = shape.columnStarts[column]; index < shape.columnStarts[column + 1]; ++index)
+            {
+                const auto& piece = shape.pieces[index];
+                const auto start = y + piece.start;
+                auto inside = ~juce::uint64 { 0 };
+                if (! whollyInside)
+                {
+                    const auto from = std::max (area.getY() - start, 0);
+                    const auto to = std::min (area.getBottom() - start, bitsPerWord);
+                    if (from >= to)
+                        continue;
+                    inside = bitRange (from, to);
+                }
+
+                const auto position = start + coverageMargin;
+                const auto open = ~coverageAt (covered, position) & inside;
+                for (auto bits = piece.opaque & open; bits != 0; bits &= bits - 1)
+                {
+                    const auto bit = lowestSetBit (bits);
+                    const auto row = static_cast<size_t> (start + bit);
+                    const auto source = static_cast<size_t> (piece.start + bit) * static_cast<size_t> (shape.width) + column;
+                    std::memcpy (canvasColumn + row * lineStride, shape.opaquePixels.data() + source, rgbBytes);
+                }
+                for (auto bits = piece.translucent & open; bits != 0; bits &= bits - 1)
+                {
+                    const auto bit = lowestSetBit (bits);
+                    const auto source = static_cast<size_t> (piece.start + bit) * static_cast<size_t> (shape.width) + column;
+                    m_translucentPixels.push_back ({ x, start + bit, shape.pixels.data() + source });
+                }
+                cover (covered, position, piece.opaque & inside);
+            }
         }
     }
+
+    for (auto pixel = m_translucentPixels.rbegin(); pixel != m_translucentPixels.rend(); ++pixel)
+        reinterpret_cast<juce::PixelRGB*> (canvas + static_cast<size_t> (pixel->y) * lineStride
+                                           + static_cast<size_t> (pixel->x * rgbBytes))
+            ->blend (*pixel->source);
+
+    // The bits set lie within the queued markers' columns.
+    if (coveredLeft < coveredRight)
+        std::fill (m_covered.begin() + static_cast<std::ptrdiff_t> (static_cast<size_t> (coveredLeft) * m_coveredWordsPerColumn),
+                   m_covered.begin() + static_cast<std::ptrdiff_t> (static_cast<size_t> (coveredRight) * m_coveredWordsPerColumn),
+                   juce::uint64 { 0 });
+    m_queuedMarkers.clear();
+    m_translucentPixels.clear();
 }
 
 void NoteEditorCanvas::finishCanvas()
 {
+    drawQueuedMarkers();
     m_canvasPixels.reset();
 }
 
 void NoteEditorCanvas::release()
 {
+    m_queuedMarkers.clear();
+    m_translucentPixels.clear();
     m_canvasPixels.reset();
     m_backdrop = {};
     m_canvas = {};
+    m_covered = {};
+    m_coveredWordsPerColumn = 0;
     m_backdropValid = false;
-    m_markerRuns.clear();
+    m_markerShapes.clear();
 }
 
-const NoteEditorCanvas::MarkerRuns& NoteEditorCanvas::runsOf (const juce::Image& marker)
+const NoteEditorCanvas::MarkerShape& NoteEditorCanvas::shapeOf (const juce::Image& marker)
 {
     const auto* pixelData = marker.getPixelData();
-    if (const auto found = m_markerRuns.find (pixelData); found != m_markerRuns.end())
+    if (const auto found = m_markerShapes.find (pixelData); found != m_markerShapes.end())
         return found->second;
 
-    if (m_markerRuns.size() >= mostMarkerImages)
-        m_markerRuns.clear();
-
-    MarkerRuns shape;
-    shape.marker = marker;
-    const juce::Image::BitmapData pixels (marker, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < marker.getHeight(); ++y)
+    if (m_markerShapes.size() >= mostMarkerImages)
     {
-        shape.rowStarts.push_back (shape.runs.size());
+        // The queued markers point into the cache.
+        drawQueuedMarkers();
+        m_markerShapes.clear();
+    }
+
+    MarkerShape shape;
+    shape.marker = marker;
+    shape.width = marker.getWidth();
+    shape.height = marker.getHeight();
+    const juce::Image::BitmapData pixels (marker, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < shape.height; ++y)
+    {
         const auto* line = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
-        for (int x = 0; x < marker.getWidth();)
+        for (int x = 0; x < shape.width; ++x)
         {
-            const auto alpha = line[x].getAlpha();
-            auto end = x + 1;
-            if (alpha == 0)
-            {
-                while (end < marker.getWidth() && line[end].getAlpha() == 0)
-                    ++end;
-            }
-            else
-            {
-                const auto opaque = alpha == 255;
-                while (end < marker.getWidth() && line[end].getAlpha() != 0 && (line[end].getAlpha() == 255) == opaque)
-                    ++end;
-                shape.runs.push_back ({ x, end, opaque });
-            }
-            x = end;
+            shape.pixels.push_back (line[x]);
+            shape.opaquePixels.emplace_back();
+            shape.opaquePixels.back().set (line[x]);
         }
     }
-    shape.rowStarts.push_back (shape.runs.size());
-    return m_markerRuns.emplace (pixelData, std::move (shape)).first->second;
+
+    for (int x = 0; x < shape.width; ++x)
+    {
+        shape.columnStarts.push_back (shape.pieces.size());
+        const auto alphaAt = [&] (int y) { return shape.pixels[static_cast<size_t> (y * shape.width + x)].getAlpha(); };
+        // Pieces start at the column's first pixel that holds something.
+        for (int y = 0; y < shape.height;)
+        {
+            if (alphaAt (y) == 0)
+            {
+                ++y;
+                continue;
+            }
+            MarkerShape::Piece piece;
+            piece.start = y;
+            for (int i = 0; i < bitsPerWord && y < shape.height; ++i, ++y)
+            {
+                const auto alpha = alphaAt (y);
+                if (alpha == 255)
+                    piece.opaque |= juce::uint64 { 1 } << i;
+                else if (alpha != 0)
+                    piece.translucent |= juce::uint64 { 1 } << i;
+            }
+            shape.pieces.push_back (piece);
+        }
+    }
+    shape.columnStarts.push_back (shape.pieces.size());
+    return m_markerShapes.emplace (pixelData, std::move (shape)).first->second;
 }

@@ -20,7 +20,13 @@
     At a pixel scale of 1 the notes are drawn onto a canvas that starts each paint as a
     copy of the backdrop and goes to the screen in one piece; drum markers go onto it by
     blending their small images directly, the arithmetic the software renderer uses for
-    an image placed at whole pixels, without its clip-region work for each marker. */
+    an image placed at whole pixels, without its clip-region work for each marker.
+
+    Markers overlap many times over when a long stretch shows, so they are queued and
+    drawn together, latest first: a pixel that a later marker covers opaquely is never
+    drawn, opaque pixels are copied once, and the translucent ones still uncovered are
+    blended afterwards in drawing order. The result is the sequential blend's, pixel for
+    pixel. */
 class NoteEditorCanvas
 {
 public:
@@ -93,10 +99,17 @@ public:
 
     /** Blends a marker image onto the canvas with its top left at (x, y), inside the area
         given to `startCanvas`, exactly as the renderer blends an image drawn at whole
-        pixels with full opacity. Only between `startCanvas` and `finishCanvas`. */
+        pixels with full opacity, after the markers blended before it. The marker is
+        queued: it shows once `drawQueuedMarkers` or `finishCanvas` ran. Only between
+        `startCanvas` and `finishCanvas`; the image must stay unchanged until then. */
     void blendMarker (const juce::Image& marker, int x, int y);
 
-    /** Ends the notes' drawing on the canvas; the canvas is then ready to be drawn. */
+    /** Draws the queued markers. Call it before anything else draws onto the canvas
+        through a `juce::Graphics`, so that the drawing lands over them. */
+    void drawQueuedMarkers();
+
+    /** Draws the queued markers and ends the notes' drawing on the canvas; the canvas is
+        then ready to be drawn. */
     void finishCanvas();
 
     const juce::Image& getCanvas() const noexcept { return m_canvas; }
@@ -105,24 +118,45 @@ public:
     void release();
 
 private:
-    /** The pixels of a marker image that hold something, as runs of opaque and of
-        translucent pixels per row, so that transparent pixels cost nothing and opaque
-        ones are copied. The image is held so that its pixels stay the ones measured. */
-    struct MarkerRuns
+    /** The pixels of a marker image that hold something, column by column in pieces of
+        at most 64 pixels, each with a bit for each opaque and for each translucent pixel,
+        so that transparent pixels cost nothing and a piece is weighed against the
+        canvas's coverage bits in one step. The image is held so that its pixels stay the
+        ones measured. */
+    struct MarkerShape
     {
-        struct Run
+        struct Piece
         {
-            int start = 0;
-            int end = 0;
-            bool opaque = false;
+            int start = 0; ///< the piece's first row in the image
+            juce::uint64 opaque = 0; ///< bit i: row start + i is opaque
+            juce::uint64 translucent = 0; ///< bit i: row start + i is neither opaque nor empty
         };
 
         juce::Image marker;
-        std::vector<Run> runs;
-        std::vector<size_t> rowStarts; ///< the first run of each row, and one past the last run
+        int width = 0;
+        int height = 0;
+        std::vector<Piece> pieces;
+        std::vector<size_t> columnStarts; ///< the first piece of each column, and one past the last piece
+        std::vector<juce::PixelARGB> pixels; ///< the image's pixels, row by row
+        std::vector<juce::PixelRGB> opaquePixels; ///< the same as the canvas stores them, for copying
     };
 
-    const MarkerRuns& runsOf (const juce::Image& marker);
+    struct QueuedMarker
+    {
+        const MarkerShape* shape = nullptr;
+        int x = 0;
+        int y = 0;
+    };
+
+    /** A translucent marker pixel that no later marker covers. */
+    struct TranslucentPixel
+    {
+        int x = 0;
+        int y = 0;
+        const juce::PixelARGB* source = nullptr;
+    };
+
+    const MarkerShape& shapeOf (const juce::Image& marker);
 
     Key m_next;
     Key m_kept;
@@ -132,5 +166,15 @@ private:
     juce::Image m_canvas;
     std::unique_ptr<juce::Image::BitmapData> m_canvasPixels;
     juce::Rectangle<int> m_canvasArea;
-    std::unordered_map<const juce::ImagePixelData*, MarkerRuns> m_markerRuns;
+    std::unordered_map<const juce::ImagePixelData*, MarkerShape> m_markerShapes;
+
+    std::vector<QueuedMarker> m_queuedMarkers;
+    /** Latest first, as they are found; blended in the reverse order. */
+    std::vector<TranslucentPixel> m_translucentPixels;
+    /** One bit per canvas pixel, column by column, set where a queued marker drawn already
+        put an opaque pixel; all clear between two `drawQueuedMarkers`. Bit y + 64 of a
+        column stands for row y, and each column has a spare word at either end, so that
+        a piece reaching past the canvas's top or bottom still finds bits. */
+    std::vector<juce::uint64> m_covered;
+    size_t m_coveredWordsPerColumn = 0;
 };

@@ -289,6 +289,8 @@ void NoteEditor::paintLayersNotes (juce::Graphics& g, NoteEditorCanvas* canvas)
         const auto clip = parts.size() > 1 ? parts[1] : juce::String();
         if (! clipsWithBoundaries.contains (clip))
         {
+            if (canvas != nullptr)
+                canvas->drawQueuedMarkers();
             clipsWithBoundaries.add (clip);
             const auto xs = timeToX (layer->GetStartTime());
             const auto xe = timeToX (layer->GetEndTime());
@@ -355,7 +357,11 @@ void NoteEditor::paintNotesOf (juce::Graphics& g, NoteLayer& layer, bool dimmed,
                 layer.drawNoteEvent (g, *note, layout, 0, stroke, true, dimmed, canvas);
 
         if (layer.m_isEditing && layer.m_bandActive)
+        {
+            if (canvas != nullptr)
+                canvas->drawQueuedMarkers();
             paintSelectionBand (g, layer);
+        }
     }
 }
 

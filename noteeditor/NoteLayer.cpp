@@ -515,10 +515,16 @@ void NoteLayer::drawNoteEvent (juce::Graphics& g, const NoteEvent& note, const R
         drawDrumMarker (g, note, x0, y0 + (y1 - y0) * 0.5f, layout.markerHalfSize, filled, selected, editing, fill,
                         outline, canvas);
         if (velocityMode && selected)
+        {
+            if (canvas != nullptr)
+                canvas->drawQueuedMarkers();
             drawHeldVelocityLabel (g, note, x0, y0 + (y1 - y0) * 0.5f, layout.markerHalfSize);
+        }
         return;
     }
 
+    if (canvas != nullptr)
+        canvas->drawQueuedMarkers();
     drawPitchedNote (g, note, { x0, y0, x1 - x0, y1 - y0 }, top, stroke, filled, selected, editing, velocityMode, fill,
                      outline);
 }
@@ -581,22 +587,29 @@ void NoteLayer::drawDrumMarker (juce::Graphics& g, const NoteEvent&, float x0, f
             g.drawImageAt (sprite, x, y);
         }
     }
-    else if (filled)
-    {
-        g.setColour (juce::Colours::black);
-        g.fillPath (m_markerPath, juce::AffineTransform::scale (s).followedBy (at));
-        g.setColour (fill);
-        g.fillPath (m_markerPath, juce::AffineTransform::scale (s - std::min (s * 0.5f, 1.0f)).followedBy (at));
-    }
     else
     {
-        updateMarkerPathCache (s);
-        g.setColour (outline);
-        g.fillPath (m_markerPathCache, at);
+        if (canvas != nullptr)
+            canvas->drawQueuedMarkers();
+        if (filled)
+        {
+            g.setColour (juce::Colours::black);
+            g.fillPath (m_markerPath, juce::AffineTransform::scale (s).followedBy (at));
+            g.setColour (fill);
+            g.fillPath (m_markerPath, juce::AffineTransform::scale (s - std::min (s * 0.5f, 1.0f)).followedBy (at));
+        }
+        else
+        {
+            updateMarkerPathCache (s);
+            g.setColour (outline);
+            g.fillPath (m_markerPathCache, at);
+        }
     }
 
     if (filled && selected && editing)
     {
+        if (canvas != nullptr)
+            canvas->drawQueuedMarkers();
         g.setColour (m_selectedColour);
         g.strokePath (m_markerPath, juce::PathStrokeType (selectionBorder),
                       juce::AffineTransform::scale (s).followedBy (at));

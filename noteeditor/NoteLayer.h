@@ -222,7 +222,8 @@ public:
     /** Draws one note of this layer. @param noteOffset  added to the note number to
         choose the row; @param inactive  the layer is not the editor's editing layer;
         @param canvas  when given, `g` draws onto it and drum markers made of small
-        images are blended onto it directly. */
+        images are queued on it to be blended directly; whatever goes through `g`
+        draws the queued markers first. */
     void drawNoteEvent (juce::Graphics& g, const NoteEvent& note, const RowLayout& layout, int noteOffset,
                         const juce::PathStrokeType& stroke, bool selected, bool inactive,
                         NoteEditorCanvas* canvas = nullptr);
