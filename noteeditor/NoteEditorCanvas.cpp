@@ -21,6 +21,12 @@ constexpr int bitsPerWord = 64;
 /** The coverage bit of canvas row y is bit y + coverageMargin of its column. */
 constexpr int coverageMargin = bitsPerWord;
 
+/** Bits 0..n - 1 set (0 <= n <= 64). */
+juce::uint64 lowBits (int n) noexcept
+{
+    return n >= bitsPerWord ? ~juce::uint64 { 0 } : (juce::uint64 { 1 } << n) - 1;
+}
+
 int lowestSetBit (juce::uint64 word) noexcept
 {
     return __builtin_ctzll (word);
@@ -29,26 +35,9 @@ int lowestSetBit (juce::uint64 word) noexcept
 /** Bits from..to - 1 set (0 <= from <= to <= 64). */
 juce::uint64 bitRange (int from, int to) noexcept
 {
-    const auto below = [] (int n) { return n >= bitsPerWord ? ~juce::uint64 { 0 } : (juce::uint64 { 1 } << n) - 1; };
-    return below (to) & ~below (from);
+    return lowBits (to) & ~lowBits (from);
 }
 
-/** The 64 coverage bits of a column from bit `position` on. */
-juce::uint64 coverageAt (const juce::uint64* column, int position) noexcept
-{
-    const auto word = static_cast<size_t> (position / bitsPerWord);
-    const auto shift = position % bitsPerWord;
-    return shift == 0 ? column[word] : (column[word] >> shift) | (column[word + 1] << (bitsPerWord - shift));
-}
-
-void cover (juce::uint64* column, int position, juce::uint64 bits) noexcept
-{
-    const auto word = static_cast<size_t> (position / bitsPerWord);
-    const auto shift = position % bitsPerWord;
-    column[word] |= bits << shift;
-    if (shift != 0)
-        column[word + 1] |= bits >> (bitsPerWord - shift);
-}
 } // namespace
 
 bool NoteEditorCanvas::ImageDraw::operator== (const ImageDraw& other) const
@@ -111,8 +100,8 @@ juce::Image& NoteEditorCanvas::startCanvas (juce::Rectangle<int> area)
     {
         m_canvas = juce::Image (juce::Image::RGB, m_backdrop.getWidth(), m_backdrop.getHeight(), false,
                                 juce::SoftwareImageType());
-        m_coveredWordsPerColumn = static_cast<size_t> ((m_canvas.getHeight() + bitsPerWord - 1) / bitsPerWord + 2);
-        m_covered.assign (m_coveredWordsPerColumn * static_cast<size_t> (m_canvas.getWidth()), 0);
+        const auto words = static_cast<size_t> ((m_canvas.getHeight() + bitsPerWord - 1) / bitsPerWord + 2);
+        m_covered.assign (words * static_cast<size_t> (m_canvas.getWidth()), 0);
     }
 
     m_canvasArea = area.getIntersection (m_canvas.getBounds());
@@ -165,52 +154,63 @@ void NoteEditorCanvas::drawQueuedMarkers()
     auto coveredLeft = area.getRight();
     auto coveredRight = area.getX();
 
+    const auto canvasWidth = static_cast<size_t> (m_canvas.getWidth());
     for (auto queued = m_queuedMarkers.rbegin(); queued != m_queuedMarkers.rend(); ++queued)
     {
         const auto& shape = *queued->shape;
-        const auto y = queued->y;
         const auto left = std::max (queued->x, area.getX());
         const auto right = std::min (queued->x + shape.width, area.getRight());
         coveredLeft = std::min (coveredLeft, left);
         coveredRight = std::max (coveredRight, right);
-        // Only a marker across the area's top or bottom needs its pieces cut.
-        const auto whollyInside = y >= area.getY() && y + shape.height <= area.getBottom();
+        const auto firstColumn = static_cast<size_t> (left - queued->x);
 
-        for (int x = left; x < right; ++x)
+        for (int band = 0; band * bitsPerWord < shape.height; ++band)
         {
-            const auto column = static_cast<size_t> (x - queued->x);
-            auto* const covered = m_covered.data() + static_cast<size_t> (x) * m_coveredWordsPerColumn;
-            auto* const canvasColumn = canvas + static_cast<size_t> (x * rgbBytes);
-            for (auto index = shape.columnStarts[column]; index < shape.columnStarts[column + 1]; ++index)
+            // The band's rows from `top` on, as bits from `position` on in the coverage
+            // words `word` and `word + 1` of each column.
+            const auto top = queued->y + band * bitsPerWord;
+            const auto inside = bitRange (std::clamp (area.getY() - top, 0, bitsPerWord),
+                                          std::clamp (area.getBottom() - top, 0, bitsPerWord));
+            if (inside == 0)
+                continue;
+            const auto position = top + coverageMargin;
+            const auto word = static_cast<size_t> (position / bitsPerWord);
+            const auto shift = position % bitsPerWord;
+            auto* const low = m_covered.data() + word * canvasWidth;
+            auto* const high = low + canvasWidth;
+            const auto* const opaqueBits = shape.opaque.data() + static_cast<size_t> (band) * static_cast<size_t> (shape.width);
+            const auto* const translucentBits = shape.translucent.data() + static_cast<size_t> (band) * static_cast<size_t> (shape.width);
+            const auto sourceRow = static_cast<size_t> (band * bitsPerWord * shape.width);
+
+            for (int x = left; x < right; ++x)
             {
-                const auto& piece = shape.pieces[index];
-                const auto start = y + piece.start;
-                auto inside = ~juce::uint64 { 0 };
-                if (! whollyInside)
+                const auto column = firstColumn + static_cast<size_t> (x - left);
+                const auto at = static_cast<size_t> (x);
+                const auto covered = shift == 0 ? low[at] : (low[at] >> shift) | (high[at] << (bitsPerWord - shift));
+                const auto open = ~covered & inside;
+                const auto opaque = opaqueBits[column] & open;
+                const auto translucent = translucentBits[column] & open;
+                if ((opaque | translucent) == 0)
+                    continue;
+
+                auto* const canvasColumn = canvas + static_cast<size_t> (x * rgbBytes);
+                for (auto bits = opaque; bits != 0; bits &= bits - 1)
                 {
-                    const auto from = std::max (area.getY() - start, 0);
-                    const auto to = std::min (area.getBottom() - start, bitsPerWord);
-                    if (from >= to)
-                        continue;
-                    inside = bitRange (from, to);
+                    const auto bit = lowestSetBit (bits);
+                    std::memcpy (canvasColumn + static_cast<size_t> (top + bit) * lineStride,
+                                 shape.opaquePixels.data() + sourceRow + static_cast<size_t> (bit * shape.width) + column, rgbBytes);
+                }
+                for (auto bits = translucent; bits != 0; bits &= bits - 1)
+                {
+                    const auto bit = lowestSetBit (bits);
+                    m_translucentPixels.push_back (
+                        { x, top + bit, shape.pixels.data() + sourceRow + static_cast<size_t> (bit * shape.width) + column });
                 }
 
-                const auto position = start + coverageMargin;
-                const auto open = ~coverageAt (covered, position) & inside;
-                for (auto bits = piece.opaque & open; bits != 0; bits &= bits - 1)
-                {
-                    const auto bit = lowestSetBit (bits);
-                    const auto row = static_cast<size_t> (start + bit);
-                    const auto source = static_cast<size_t> (piece.start + bit) * static_cast<size_t> (shape.width) + column;
-                    std::memcpy (canvasColumn + row * lineStride, shape.opaquePixels.data() + source, rgbBytes);
-                }
-                for (auto bits = piece.translucent & open; bits != 0; bits &= bits - 1)
-                {
-                    const auto bit = lowestSetBit (bits);
-                    const auto source = static_cast<size_t> (piece.start + bit) * static_cast<size_t> (shape.width) + column;
-                    m_translucentPixels.push_back ({ x, start + bit, shape.pixels.data() + source });
-                }
-                cover (covered, position, piece.opaque & inside);
+                const auto cover = opaqueBits[column] & inside;
+                low[at] |= cover << shift;
+                if (shift != 0)
+                    high[at] |= cover >> (bitsPerWord - shift);
             }
         }
     }
@@ -222,9 +222,8 @@ void NoteEditorCanvas::drawQueuedMarkers()
 
     // The bits set lie within the queued markers' columns.
     if (coveredLeft < coveredRight)
-        std::fill (m_covered.begin() + static_cast<std::ptrdiff_t> (static_cast<size_t> (coveredLeft) * m_coveredWordsPerColumn),
-                   m_covered.begin() + static_cast<std::ptrdiff_t> (static_cast<size_t> (coveredRight) * m_coveredWordsPerColumn),
-                   juce::uint64 { 0 });
+        for (auto row = m_covered.begin(); row != m_covered.end(); row += static_cast<std::ptrdiff_t> (canvasWidth))
+            std::fill (row + coveredLeft, row + coveredRight, juce::uint64 { 0 });
     m_queuedMarkers.clear();
     m_translucentPixels.clear();
 }
@@ -243,7 +242,6 @@ void NoteEditorCanvas::release()
     m_backdrop = {};
     m_canvas = {};
     m_covered = {};
-    m_coveredWordsPerColumn = 0;
     m_backdropValid = false;
     m_markerShapes.clear();
 }
@@ -277,31 +275,19 @@ const NoteEditorCanvas::MarkerShape& NoteEditorCanvas::shapeOf (const juce::Imag
         }
     }
 
-    for (int x = 0; x < shape.width; ++x)
-    {
-        shape.columnStarts.push_back (shape.pieces.size());
-        const auto alphaAt = [&] (int y) { return shape.pixels[static_cast<size_t> (y * shape.width + x)].getAlpha(); };
-        // Pieces start at the column's first pixel that holds something.
-        for (int y = 0; y < shape.height;)
+    const auto bands = static_cast<size_t> ((shape.height + bitsPerWord - 1) / bitsPerWord);
+    shape.opaque.assign (bands * static_cast<size_t> (shape.width), 0);
+    shape.translucent.assign (shape.opaque.size(), 0);
+    for (int y = 0; y < shape.height; ++y)
+        for (int x = 0; x < shape.width; ++x)
         {
-            if (alphaAt (y) == 0)
-            {
-                ++y;
-                continue;
-            }
-            MarkerShape::Piece piece;
-            piece.start = y;
-            for (int i = 0; i < bitsPerWord && y < shape.height; ++i, ++y)
-            {
-                const auto alpha = alphaAt (y);
-                if (alpha == 255)
-                    piece.opaque |= juce::uint64 { 1 } << i;
-                else if (alpha != 0)
-                    piece.translucent |= juce::uint64 { 1 } << i;
-            }
-            shape.pieces.push_back (piece);
+            const auto alpha = shape.pixels[static_cast<size_t> (y * shape.width + x)].getAlpha();
+            const auto at = static_cast<size_t> ((y / bitsPerWord) * shape.width + x);
+            const auto bit = juce::uint64 { 1 } << (y % bitsPerWord);
+            if (alpha == 255)
+                shape.opaque[at] |= bit;
+            else if (alpha != 0)
+                shape.translucent[at] |= bit;
         }
-    }
-    shape.columnStarts.push_back (shape.pieces.size());
     return m_markerShapes.emplace (pixelData, std::move (shape)).first->second;
 }

@@ -118,25 +118,18 @@ public:
     void release();
 
 private:
-    /** The pixels of a marker image that hold something, column by column in pieces of
-        at most 64 pixels, each with a bit for each opaque and for each translucent pixel,
-        so that transparent pixels cost nothing and a piece is weighed against the
-        canvas's coverage bits in one step. The image is held so that its pixels stay the
-        ones measured. */
+    /** The pixels of a marker image that hold something, in bands of 64 rows: for each
+        column of a band one word with a bit for each opaque pixel and one with a bit for
+        each translucent pixel, so that transparent pixels cost nothing and a column is
+        weighed against the canvas's coverage bits in one step. The image is held so that
+        its pixels stay the ones measured. */
     struct MarkerShape
     {
-        struct Piece
-        {
-            int start = 0; ///< the piece's first row in the image
-            juce::uint64 opaque = 0; ///< bit i: row start + i is opaque
-            juce::uint64 translucent = 0; ///< bit i: row start + i is neither opaque nor empty
-        };
-
         juce::Image marker;
         int width = 0;
         int height = 0;
-        std::vector<Piece> pieces;
-        std::vector<size_t> columnStarts; ///< the first piece of each column, and one past the last piece
+        std::vector<juce::uint64> opaque; ///< band by band, a word a column; bit i: the band's row i
+        std::vector<juce::uint64> translucent; ///< the same for pixels neither opaque nor empty
         std::vector<juce::PixelARGB> pixels; ///< the image's pixels, row by row
         std::vector<juce::PixelRGB> opaquePixels; ///< the same as the canvas stores them, for copying
     };
@@ -171,10 +164,11 @@ private:
     std::vector<QueuedMarker> m_queuedMarkers;
     /** Latest first, as they are found; blended in the reverse order. */
     std::vector<TranslucentPixel> m_translucentPixels;
-    /** One bit per canvas pixel, column by column, set where a queued marker drawn already
-        put an opaque pixel; all clear between two `drawQueuedMarkers`. Bit y + 64 of a
-        column stands for row y, and each column has a spare word at either end, so that
-        a piece reaching past the canvas's top or bottom still finds bits. */
+    /** One bit per canvas pixel, set where a queued marker drawn already put an opaque
+        pixel; all clear between two `drawQueuedMarkers`. Bit b of word w of column x
+        stands for row 64 × w + b - 64, word w of every column lying at
+        [w × canvas width + x]: the words of neighbouring columns lie side by side, and
+        a spare word at the top and bottom of each column holds what reaches past the
+        canvas. */
     std::vector<juce::uint64> m_covered;
-    size_t m_coveredWordsPerColumn = 0;
 };

@@ -14,7 +14,7 @@ namespace lyrax::test
 namespace
 {
     constexpr int canvasWidth = 200; // more than three words of the canvas's coverage bits a row
-    constexpr int canvasHeight = 70;
+    constexpr int canvasHeight = 150; // room for markers taller than 64 rows
 
     /** A right-pointing triangle of half height `half`, its flat side at x = 1, as the
         drum markers are drawn: filled black with a coloured inside, or an outline of
@@ -111,6 +111,7 @@ namespace
         const juce::Image blue = triangle (9.0f, juce::Colours::dodgerblue, true);
         const juce::Image outline = triangle (8.5f, juce::Colours::orange, false);
         const juce::Image large = triangle (22.0f, juce::Colours::limegreen, true);
+        const juce::Image tall = triangle (40.0f, juce::Colours::violet, true); // 83 rows
         const juce::Image mist = haze (juce::Colours::white);
 
         /** The scene through the canvas and through the renderer, compared inside the area. */
@@ -166,11 +167,11 @@ namespace
         const juce::Rectangle<int> all (0, 0, canvasWidth, canvasHeight);
         auto randomSteps = [this] {
             juce::Random random (46);
-            const juce::Image* kinds[] { &red, &blue, &outline, &large, &mist };
+            const juce::Image* kinds[] { &red, &blue, &outline, &large, &tall, &mist };
             std::vector<Step> steps;
             for (int i = 0; i < 400; ++i)
-                steps.push_back ({ kinds[random.nextInt (5)], random.nextInt (canvasWidth + 40) - 30,
-                                   random.nextInt (canvasHeight + 40) - 30 });
+                steps.push_back ({ kinds[random.nextInt (6)], random.nextInt (canvasWidth + 40) - 30,
+                                   random.nextInt (canvasHeight + 80) - 70 });
             return steps;
         };
         auto withBands = [] (std::vector<Step> steps) {
@@ -191,9 +192,11 @@ namespace
               concatenated (lane ({ &mist, &red, &mist, &mist }, 40, 0, 5, 30), lane ({ &mist }, 30, 3, 6, 33)) },
             { "markers at every offset around the coverage words' boundaries", all,
               lane ({ &red, &outline, &blue }, 40, 50, 1, 10) },
+            { "markers taller than 64 rows", all, lane ({ &tall, &red, &tall, &outline }, 40, -10, 4, 30) },
             { "markers cut by the area", { 33, 12, 101, 37 }, lane ({ &large, &blue, &mist }, 45, 20, 3, 8) },
+            { "tall markers cut by the area", { 20, 50, 150, 40 }, lane ({ &tall, &mist, &blue }, 45, 0, 4, 20) },
             { "markers cut by the canvas's edges", all,
-              concatenated (lane ({ &large, &outline }, 12, -20, 2, -15), lane ({ &red, &large }, 12, 175, 2, 50)) },
+              concatenated (lane ({ &large, &tall, &outline }, 12, -20, 2, -15), lane ({ &red, &tall }, 12, 175, 2, 110)) },
             { "bands drawn through a graphics context between markers", all, withBands (lane ({ &red, &mist, &outline }, 60, 0, 3, 15)) },
             { "markers everywhere, in no order", all, randomSteps() },
             { "markers everywhere inside an area, with bands", { 7, 9, 150, 50 }, withBands (randomSteps()) },
