@@ -7,9 +7,10 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#include <tmmintrin.h>
-#define LYRAX_SCALED_IMAGE_FILL_SSE2 1
+ #include <emmintrin.h>
+ #include <immintrin.h>
+ #include <tmmintrin.h>
+ #define LYRAX_SCALED_IMAGE_FILL_SSE2 1
 #endif
 
 namespace
@@ -73,9 +74,7 @@ class ScaledImageFill::Painter
 {
 public:
     Painter (ScaledImageFill& fill, const juce::Image::BitmapData& destination, const juce::Image::BitmapData& source)
-        : m_fill (fill),
-          m_destination (destination),
-          m_source (source)
+        : m_fill (fill), m_destination (destination), m_source (source)
     {}
 
     void setEdgeTableYPos (int y) noexcept
@@ -366,6 +365,106 @@ bool hasByteShuffles()
     static const bool has = __builtin_cpu_supports ("ssse3") != 0;
     return has;
 }
+
+/** Filters source rows across for one destination column of a tile, eight rows at a time
+    with AVX2, as filterTileAcross does four at a time; returns the rows it did. `out`
+    is the column's place in the tile's first row. */
+__attribute__ ((target ("avx2"))) int filterColumnAcrossWide (std::int16_t* out, size_t rowValues, const juce::uint8* left,
+                                                              const juce::uint8* right, std::uint32_t weight, int rows)
+{
+    const auto weights = _mm256_set1_epi32 (static_cast<int> ((256u - weight) | (weight << 16)));
+    const auto bias = _mm256_set1_epi32 (bias16);
+    const auto zero = _mm256_setzero_si256();
+    int row = 0;
+    for (; row + 8 <= rows; row += 8)
+    {
+        // Each 128-bit half works as the four-row step does: rows 0 - 3 and 4 - 7.
+        const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (left + row * 4));
+        const auto b = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (right + row * 4));
+        const auto front = _mm256_unpacklo_epi8 (a, b);
+        const auto back = _mm256_unpackhi_epi8 (a, b);
+        const auto first = _mm256_packs_epi32 (_mm256_sub_epi32 (_mm256_madd_epi16 (_mm256_unpacklo_epi8 (front, zero), weights), bias),
+                                               _mm256_sub_epi32 (_mm256_madd_epi16 (_mm256_unpackhi_epi8 (front, zero), weights), bias));
+        const auto second = _mm256_packs_epi32 (_mm256_sub_epi32 (_mm256_madd_epi16 (_mm256_unpacklo_epi8 (back, zero), weights), bias),
+                                                _mm256_sub_epi32 (_mm256_madd_epi16 (_mm256_unpackhi_epi8 (back, zero), weights), bias));
+        const __m128i rowPairs[] { _mm256_castsi256_si128 (first), _mm256_castsi256_si128 (second), _mm256_extracti128_si256 (first, 1),
+                                   _mm256_extracti128_si256 (second, 1) };
+        auto* at = out + static_cast<size_t> (row) * rowValues;
+        for (const auto pair : rowPairs)
+        {
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (at), pair);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (at + rowValues), _mm_unpackhi_epi64 (pair, pair));
+            at += 2 * rowValues;
+        }
+    }
+    return row;
+}
+
+/** Weighs two filtered rows down and blends the result onto RGB pixels eight at a time
+    with AVX2, as DownFilter and blendOntoRgb do four at a time; returns the pixels it
+    did. `readable` as for blendOntoRgb. */
+__attribute__ ((target ("avx2"))) int resampleOntoRgbWide (juce::PixelRGB* line, const std::int16_t* upper, const std::int16_t* lower,
+                                                           std::uint32_t weight, int width, int readable)
+{
+    const auto weights = _mm256_set1_epi32 (static_cast<int> ((256u - weight) | (weight << 16)));
+    const auto rounding = _mm256_set1_epi32 (bias16 * 256 + 128 * 256);
+    const auto spread = _mm256_broadcastsi128_si256 (_mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+    const auto gather = _mm256_broadcastsi128_si256 (_mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const auto alphaOfFront = _mm256_broadcastsi128_si256 (_mm_setr_epi8 (3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
+    const auto alphaOfBack = _mm256_broadcastsi128_si256 (_mm_setr_epi8 (11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
+    const auto full = _mm256_set1_epi16 (256);
+    const auto zero = _mm256_setzero_si256();
+    auto* bytes = reinterpret_cast<juce::uint8*> (line);
+
+    // Twenty-eight bytes are read for twenty-four: stop while they all lie in the line.
+    int i = 0;
+    for (; i + 8 <= width && i + 10 <= readable; i += 8)
+    {
+        // Down: each load holds four pixels, the first two in its lower half; packed, the
+        // halves hold pixels i .. i + 3 and i + 4 .. i + 7 once the middle quarters swap.
+        __m256i fours[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (upper + (i + 4 * k) * 4));
+            const auto b = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lower + (i + 4 * k) * 4));
+            const auto first = _mm256_srli_epi32 (_mm256_add_epi32 (_mm256_madd_epi16 (_mm256_unpacklo_epi16 (a, b), weights), rounding), 16);
+            const auto second = _mm256_srli_epi32 (_mm256_add_epi32 (_mm256_madd_epi16 (_mm256_unpackhi_epi16 (a, b), weights), rounding), 16);
+            fours[k] = _mm256_packs_epi32 (first, second);
+        }
+        const auto over = _mm256_permute4x64_epi64 (_mm256_packus_epi16 (fours[0], fours[1]), _MM_SHUFFLE (3, 1, 2, 0));
+
+        // Blend: each half as blendOntoRgb blends four pixels.
+        auto* at = bytes + 3 * i;
+        const auto below = _mm256_shuffle_epi8 (
+            _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at))),
+                                     _mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 12)), 1),
+            spread);
+        const auto front = _mm256_add_epi16 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (below, zero),
+                                                                                    _mm256_sub_epi16 (full, _mm256_shuffle_epi8 (over, alphaOfFront))),
+                                                                8),
+                                             _mm256_unpacklo_epi8 (over, zero));
+        const auto back = _mm256_add_epi16 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (below, zero),
+                                                                                   _mm256_sub_epi16 (full, _mm256_shuffle_epi8 (over, alphaOfBack))),
+                                                               8),
+                                            _mm256_unpackhi_epi8 (over, zero));
+        const auto packed = _mm256_shuffle_epi8 (_mm256_packus_epi16 (front, back), gather);
+        const __m128i halves[] { _mm256_castsi256_si128 (packed), _mm256_extracti128_si256 (packed, 1) };
+        for (const auto half : halves)
+        {
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (at), half);
+            const auto last = _mm_cvtsi128_si32 (_mm_srli_si128 (half, 8));
+            std::memcpy (at + 8, &last, sizeof (last));
+            at += 12;
+        }
+    }
+    return i;
+}
+
+bool hasWideVectors()
+{
+    static const bool has = __builtin_cpu_supports ("avx2") != 0;
+    return has;
+}
 } // namespace
 
 void ScaledImageFill::blendRun (juce::PixelRGB* line, int x, int width, const Tap& row, const juce::Image::BitmapData& source)
@@ -522,10 +621,16 @@ void ScaledImageFill::drawFullRuns (const juce::Image::BitmapData& destination, 
                     const auto* lower = m_tile.data() + static_cast<size_t> (static_cast<int> (rows.second) - firstRow) * tileRowValues;
                     auto* pixels = reinterpret_cast<juce::PixelRGB*> (destination.getLinePointer (y)) + start.x + tile;
                     // Weighed down and blended in one go, the rest as for a run of a line.
-                    const DownFilter down (rows.weight);
-                    const auto blended = hasByteShuffles() ? blendOntoRgb (pixels, count, start.width - tile,
-                                                                           [&] (int i) { return down (upper + i * 4, lower + i * 4); })
-                                                           : 0;
+                    const auto readable = start.width - tile;
+                    auto blended = m_wideVectors ? resampleOntoRgbWide (pixels, upper, lower, rows.weight, count, readable) : 0;
+                    if (hasByteShuffles())
+                    {
+                        const DownFilter down (rows.weight);
+                        const auto* upperRest = upper + blended * 4;
+                        const auto* lowerRest = lower + blended * 4;
+                        blended += blendOntoRgb (pixels + blended, count - blended, readable - blended,
+                                                 [&] (int i) { return down (upperRest + i * 4, lowerRest + i * 4); });
+                    }
                     if (blended < count)
                     {
                         resampleDown (upper + blended * 4, lower + blended * 4, rows.weight, count - blended);
@@ -560,7 +665,8 @@ void ScaledImageFill::filterTileAcross (const Tap* columns, int count, int first
         const auto weights = weightPair (tap.weight);
         const auto filter = [&] (__m128i pairs) { return _mm_sub_epi32 (_mm_madd_epi16 (pairs, weights), bias); };
         auto* out = m_tile.data() + static_cast<size_t> (column) * 4;
-        int row = 0;
+        int row = m_wideVectors ? filterColumnAcrossWide (out, tileRowValues, left, right, tap.weight, rows) : 0;
+        out += static_cast<size_t> (row) * tileRowValues;
         for (; row + 4 <= rows; row += 4, out += 4 * tileRowValues)
         {
             const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (left + row * 4));
@@ -587,4 +693,12 @@ void ScaledImageFill::filterTileAcross (const Tap* columns, int count, int first
         }
     }
 }
+
+ScaledImageFill::ScaledImageFill (bool mayUseWideVectors)
+    : m_wideVectors (mayUseWideVectors && hasWideVectors())
+{
+}
+#else
+ScaledImageFill::ScaledImageFill (bool)
+{}
 #endif

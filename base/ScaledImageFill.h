@@ -33,6 +33,11 @@
 class ScaledImageFill
 {
 public:
+    /** @param mayUseWideVectors  whether a source stored column by column may be drawn with
+                                  AVX2 where the processor has it (the same pixels; tests
+                                  turn it off to check the narrower path too) */
+    explicit ScaledImageFill (bool mayUseWideVectors = true);
+
     /** Draws `source` through `transform` (source pixels to destination pixels) onto
         `destination`, inside `clip` (destination pixels), as a `juce::Graphics` made on
         `destination`, clipped to `clip`, with an opaque colour and medium resampling
@@ -121,6 +126,7 @@ private:
     int m_firstRow = 0;
     std::array<FilteredRow, 2> m_filtered;
     std::vector<std::uint32_t> m_resampled; ///< one run's pixels before they are blended, as `PixelARGB` holds them
+    bool m_wideVectors = false;             ///< whether tiles are drawn with AVX2
     bool m_columnMajor = false;             ///< whether this draw's source is stored column by column
     std::vector<FullRun> m_fullRuns;        ///< kept from the walk when it is
     std::vector<std::int16_t> m_tile;       ///< a tile's source rows filtered across, as `FilteredRow` holds them

@@ -48,11 +48,13 @@ struct Layout
 {
     const char* name;
     juce::Image (*store) (const juce::Image&);
+    bool wideVectors = true; ///< whether the fill may use AVX2 where the processor has it
 };
 
 const Layout layouts[] {
     { "row by row", [] (const juce::Image& rows) { return rows; } },
     { "column by column", columnByColumn },
+    { "column by column, SSE only", columnByColumn, false },
 };
 
 juce::Image background (int width, int height)
@@ -100,6 +102,7 @@ TEST (ScaledImageFill, GivesTheRenderersPixelsForEveryScaleAndOffset)
     const Case cases[] {
         { "27 columns to a pixel, rows stretched", 3000, 40, 1.0f / 27.0f, 2.37f, 3.37f, 1.6f, {}, 1.0f },
         { "down-scaled both ways", 700, 500, 0.21f, 0.173f, -2.25f, 4.75f, {}, 1.0f },
+        { "many rows squeezed down", 30, 3000, 3.1f, 0.03f, 2.2f, 1.4f, {}, 1.0f },
         { "up-scaled past every edge", 30, 20, 7.3f, 5.1f, -4.6f, -3.25f, {}, 1.0f },
         { "up-scaled inside, fractional offsets", 17, 11, 3.61f, 2.9f, 20.3f, 10.71f, {}, 1.0f },
         { "whole-number scales, whole offsets", 40, 30, 2.0f, 3.0f, 10.0f, 5.0f, {}, 1.0f },
@@ -136,7 +139,7 @@ TEST (ScaledImageFill, GivesTheRenderersPixelsForEveryScaleAndOffset)
             auto actual = background (destinationWidth, destinationHeight);
             const auto physical = c.pixelScale == 1.0f ? transform : transform.followedBy (juce::AffineTransform::scale (c.pixelScale));
             const auto clip = c.clip.isEmpty() ? actual.getBounds() : (c.clip.toFloat() * c.pixelScale).toNearestInt();
-            ScaledImageFill fill;
+            ScaledImageFill fill (layout.wideVectors);
             ASSERT_TRUE (fill.draw (actual, clip, source, physical));
 
             EXPECT_EQ (differingPixels (expected, actual), 0);
@@ -168,7 +171,7 @@ TEST (ScaledImageFill, DrawsAColumnRangeOfALongImageAsTheRendererDrawsTheSubImag
         SCOPED_TRACE (layout.name);
         const auto columns = layout.store (whole).getClippedImage (range);
         auto actual = background (destinationWidth, destinationHeight);
-        ScaledImageFill fill;
+        ScaledImageFill fill (layout.wideVectors);
         ASSERT_TRUE (fill.draw (actual, actual.getBounds(), columns, transform));
         EXPECT_EQ (differingPixels (expected, actual), 0);
     }
