@@ -21,6 +21,9 @@ constexpr int bitsPerWord = 64;
 /** The coverage bit of canvas row y is bit y + coverageMargin of its column. */
 constexpr int coverageMargin = bitsPerWord;
 
+/** Translucent marker pixels are blended in bands of this many canvas rows. */
+constexpr int translucentBandRows = 16;
+
 /** Bits 0..n - 1 set (0 <= n <= 64). */
 juce::uint64 lowBits (int n) noexcept
 {
@@ -102,6 +105,7 @@ juce::Image& NoteEditorCanvas::startCanvas (juce::Rectangle<int> area)
                                 juce::SoftwareImageType());
         const auto words = static_cast<size_t> ((m_canvas.getHeight() + bitsPerWord - 1) / bitsPerWord + 2);
         m_covered.assign (words * static_cast<size_t> (m_canvas.getWidth()), 0);
+        m_translucentPixels.resize (static_cast<size_t> ((m_canvas.getHeight() + translucentBandRows - 1) / translucentBandRows));
     }
 
     m_canvasArea = area.getIntersection (m_canvas.getBounds());
@@ -203,8 +207,10 @@ void NoteEditorCanvas::drawQueuedMarkers()
                 for (auto bits = translucent; bits != 0; bits &= bits - 1)
                 {
                     const auto bit = lowestSetBit (bits);
-                    m_translucentPixels.push_back (
-                        { x, top + bit, shape.pixels.data() + sourceRow + static_cast<size_t> (bit * shape.width) + column });
+                    const auto row = top + bit;
+                    auto& pixel = m_translucentPixels[static_cast<size_t> (row / translucentBandRows)].emplace_back();
+                    pixel.dest = reinterpret_cast<juce::PixelRGB*> (canvasColumn + static_cast<size_t> (row) * lineStride);
+                    pixel.source = shape.pixels.data() + sourceRow + static_cast<size_t> (bit * shape.width) + column;
                 }
 
                 const auto cover = opaqueBits[column] & inside;
@@ -215,17 +221,19 @@ void NoteEditorCanvas::drawQueuedMarkers()
         }
     }
 
-    for (auto pixel = m_translucentPixels.rbegin(); pixel != m_translucentPixels.rend(); ++pixel)
-        reinterpret_cast<juce::PixelRGB*> (canvas + static_cast<size_t> (pixel->y) * lineStride
-                                           + static_cast<size_t> (pixel->x * rgbBytes))
-            ->blend (*pixel->source);
+    // Band by band, so that the canvas rows blended on stay few at a time.
+    for (auto& band : m_translucentPixels)
+    {
+        for (auto pixel = band.rbegin(); pixel != band.rend(); ++pixel)
+            pixel->dest->blend (*pixel->source);
+        band.clear();
+    }
 
     // The bits set lie within the queued markers' columns.
     if (coveredLeft < coveredRight)
         for (auto row = m_covered.begin(); row != m_covered.end(); row += static_cast<std::ptrdiff_t> (canvasWidth))
             std::fill (row + coveredLeft, row + coveredRight, juce::uint64 { 0 });
     m_queuedMarkers.clear();
-    m_translucentPixels.clear();
 }
 
 void NoteEditorCanvas::finishCanvas()
@@ -237,7 +245,7 @@ void NoteEditorCanvas::finishCanvas()
 void NoteEditorCanvas::release()
 {
     m_queuedMarkers.clear();
-    m_translucentPixels.clear();
+    m_translucentPixels = {};
     m_canvasPixels.reset();
     m_backdrop = {};
     m_canvas = {};

@@ -144,8 +144,7 @@ private:
     /** A translucent marker pixel that no later marker covers. */
     struct TranslucentPixel
     {
-        int x = 0;
-        int y = 0;
+        juce::PixelRGB* dest = nullptr;
         const juce::PixelARGB* source = nullptr;
     };
 
@@ -162,8 +161,9 @@ private:
     std::unordered_map<const juce::ImagePixelData*, MarkerShape> m_markerShapes;
 
     std::vector<QueuedMarker> m_queuedMarkers;
-    /** Latest first, as they are found; blended in the reverse order. */
-    std::vector<TranslucentPixel> m_translucentPixels;
+    /** For each band of canvas rows, latest first as they are found; blended in the
+        reverse order. */
+    std::vector<std::vector<TranslucentPixel>> m_translucentPixels;
     /** One bit per canvas pixel, set where a queued marker drawn already put an opaque
         pixel; all clear between two `drawQueuedMarkers`. Bit b of word w of column x
         stands for row 64 × w + b - 64, word w of every column lying at
