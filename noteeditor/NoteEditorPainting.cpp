@@ -85,6 +85,13 @@ void NoteEditor::paintKeptPictures (juce::Graphics& g, float scale)
         return;
     }
 
+    // With no layer shown nothing goes over the picture, which then needs no copy.
+    if (m_shownLayers.empty())
+    {
+        g.drawImageAt (m_canvas.getBackdrop(), 0, 0);
+        return;
+    }
+
     const auto area = g.getClipBounds();
     {
         juce::Graphics notes (m_canvas.startCanvas (area));
