@@ -254,5 +254,33 @@ class TrainingKits(unittest.TestCase):
         self.assertGreater(with_hats, led // 2)
 
 
+class Training(unittest.TestCase):
+    def test_frozen_batch_norms_keep_their_statistics_and_weights_through_a_step(self):
+        # one training step on data far from the norms' statistics: frozen, every norm stays as
+        # it was while the convolutions learn; not frozen, the norms move too
+        import torch
+        from dm.model import DrumNet
+        from train import freeze_batch_norms
+        for frozen in (True, False):
+            with self.subTest(frozen=frozen):
+                torch.manual_seed(3)
+                model = DrumNet(ch=16, context=True, slots=4, read=True)
+                model.train()
+                if frozen:
+                    freeze_batch_norms(model)
+                norms = [m for m in model.modules() if isinstance(m, torch.nn.modules.batchnorm._BatchNorm)]
+                before = [[t.detach().clone() for t in (m.running_mean, m.running_var, m.weight, m.bias)] for m in norms]
+                conv_before = model.inp.weight.detach().clone()
+                opt = torch.optim.SGD([p for p in model.parameters() if p.requires_grad], lr=0.1)
+                onset, vel = model.forward_logmel(3.0 + 2.0 * torch.randn(2, model.front.bands, 50))
+                (onset.mean() + vel.mean()).backward()
+                opt.step()
+                moved = [any(not torch.equal(a, b) for a, b in zip(old, (m.running_mean, m.running_var, m.weight, m.bias)))
+                         for m, old in zip(norms, before)]
+                self.assertGreater(len(norms), 3)
+                self.assertEqual(moved, [not frozen] * len(norms))
+                self.assertFalse(torch.equal(conv_before, model.inp.weight))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Train the drum network on the training shards (deterministic, checkpoints, resumes).
 
-  train.py [--recipe shipped] [--seed N] [--steps N] [--threads 4] [--run NAME]
+  train.py [--recipe shipped] [--seed N] [--steps N] [--unfreeze-bn] [--threads 4] [--run NAME]
 
-The recipe (dm/recipes.py) names the network, the data and the training; --seed and
---steps override its own for experiments.
+The recipe (dm/recipes.py) names the network, the data and the training; --seed, --steps and
+--unfreeze-bn override its own for experiments.
 
 Checkpoints go to DATA_ROOT/runs/NAME/last.pt every few hundred steps; rerunning the same
 command resumes from there.  The final weights are DATA_ROOT/runs/NAME/final.pt.
@@ -95,12 +95,24 @@ def mask_bands(rng, x):
     return x
 
 
+def freeze_batch_norms(model):
+    """Keeps every batch norm at the statistics and weights it has: a short continuation on other
+    data must not move what the later layers were trained on.  Call it after model.train()."""
+    for mod in model.modules():
+        if isinstance(mod, torch.nn.modules.batchnorm._BatchNorm):
+            mod.eval()
+            for p in mod.parameters():
+                p.requires_grad_(False)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--recipe", default=SHIPPED, help="a recipe of dm/recipes.py")
     ap.add_argument("--steps", type=int, default=None, help="instead of the recipe's")
     ap.add_argument("--seed", type=int, default=None, help="seed of the weights, the batch order and the masks, "
                                                            "instead of the recipe's")
+    ap.add_argument("--unfreeze-bn", action="store_true", help="train the batch norms (statistics and weights) "
+                                                               "even where the recipe freezes them")
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--run", default="main")
     ap.add_argument("--init-onnx", default=None, help="start from the weights of an exported model instead of the "
@@ -110,6 +122,8 @@ def main():
     for key in ("steps", "seed"):
         if getattr(args, key) is not None:
             r[key] = getattr(args, key)
+    if args.unfreeze_bn:
+        r["freeze_bn"] = False
     a = argparse.Namespace(threads=args.threads, run=args.run, **r)
     print("recipe %s: %s" % (args.recipe, ", ".join("%s %s" % kv for kv in sorted(r.items()))), flush=True)
     torch.set_num_threads(a.threads)
@@ -149,13 +163,7 @@ def main():
 
     model.train()
     if a.freeze_bn:
-        # batch norms keep the statistics of the base run: a short continuation on other data
-        # must not move what the later layers were trained on
-        for mod in model.modules():
-            if isinstance(mod, torch.nn.modules.batchnorm._BatchNorm):
-                mod.eval()
-                for p in mod.parameters():
-                    p.requires_grad_(False)
+        freeze_batch_norms(model)
     t0 = time.time()
     run_loss = []
     while step < total:
