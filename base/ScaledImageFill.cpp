@@ -577,6 +577,30 @@ namespace
 constexpr int tileColumns = 32;
 constexpr int mostTileRows = 1024;
 constexpr size_t tileRowValues = static_cast<size_t> (tileColumns) * 4;
+constexpr int cacheLine = 64;
+
+/** Asks for the pixels of `rows` rows of two source columns stored column by column. */
+void prefetchColumns (const juce::uint8* left, const juce::uint8* right, int rows)
+{
+    const auto bytes = rows * 4;
+    for (int offset = 0; offset < bytes; offset += cacheLine)
+    {
+        _mm_prefetch (reinterpret_cast<const char*> (left + offset), _MM_HINT_T0);
+        _mm_prefetch (reinterpret_cast<const char*> (right + offset), _MM_HINT_T0);
+    }
+}
+
+/** Asks for a span of destination bytes about to be blended (read, then written). */
+void prefetchForWriting (const juce::uint8* first, size_t bytes)
+{
+    const auto* end = first + bytes;
+    for (auto* at = first; at < end; at += cacheLine)
+        __builtin_prefetch (at, 1, 3);
+    __builtin_prefetch (end - 1, 1, 3);
+}
+
+/** Lines of a tile whose destination pixels are asked for ahead of their blend. */
+constexpr size_t linesAhead = 4;
 } // namespace
 
 void ScaledImageFill::drawFullRuns (const juce::Image::BitmapData& destination, const juce::Image::BitmapData& source)
@@ -615,6 +639,10 @@ void ScaledImageFill::drawFullRuns (const juce::Image::BitmapData& destination, 
                 filterTileAcross (run.taps.data() + tile, count, firstRow, lastRow, source);
                 for (auto line = bandStart; line < bandEnd; ++line)
                 {
+                    // Each line of a tile lies in other cache lines and pages than the last.
+                    if (line + linesAhead < bandEnd)
+                        prefetchForWriting (destination.getPixelPointer (start.x + tile, m_fullRuns[line + linesAhead].y),
+                                            static_cast<size_t> (count) * sizeof (juce::PixelRGB));
                     const auto y = m_fullRuns[line].y;
                     const auto& rows = rowFor (y);
                     const auto* upper = m_tile.data() + static_cast<size_t> (static_cast<int> (rows.first) - firstRow) * tileRowValues;
@@ -665,6 +693,11 @@ void ScaledImageFill::filterTileAcross (const Tap* columns, int count, int first
         const auto weights = weightPair (tap.weight);
         const auto filter = [&] (__m128i pairs) { return _mm_sub_epi32 (_mm_madd_epi16 (pairs, weights), bias); };
         auto* out = m_tile.data() + static_cast<size_t> (column) * 4;
+        // The next column's source pixels are asked for while this one is filtered: each
+        // column starts a fresh stream the processor would otherwise only begin to
+        // follow after several misses.
+        if (column + 1 < count)
+            prefetchColumns (top + columns[column + 1].first, top + columns[column + 1].second, rows);
         int row = m_wideVectors ? filterColumnAcrossWide (out, tileRowValues, left, right, tap.weight, rows) : 0;
         out += static_cast<size_t> (row) * tileRowValues;
         for (; row + 4 <= rows; row += 4, out += 4 * tileRowValues)
