@@ -351,7 +351,7 @@ private:
     /** Fills `key` with what the background and the images would show at this pixel scale. */
     void describeBackdrop (NoteEditorCanvas::Key& key, float scale);
     void describeImages (std::vector<NoteEditorCanvas::ImageDraw>& draws);
-    void paintBackground (juce::Graphics& g);
+    void paintBackground (juce::Graphics& g, NoteEditorCanvas* backdrop);
     /** Fills the lanes' base colour wherever the lanes drawn over it do not cover it. */
     void fillAroundLanes (juce::Graphics& g, float rowHeight);
     /** Whether `paintBackground` starts by filling everything with an opaque colour

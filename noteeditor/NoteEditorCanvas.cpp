@@ -95,6 +95,28 @@ bool NoteEditorCanvas::drawOnBackdrop (const juce::Image& image, const juce::Aff
     return m_backdropFill.draw (m_backdrop, m_backdrop.getBounds(), image, physical);
 }
 
+bool NoteEditorCanvas::fillBackdropRows (int from, int to, juce::Colour colour)
+{
+    jassert (m_backdropValid);
+    if (! colour.isOpaque() || ! m_backdropValid)
+        return false;
+    from = std::max (from, 0);
+    to = std::min (to, m_backdrop.getHeight());
+    if (to <= from)
+        return true;
+
+    // The first row pixel by pixel, the others copied from it.
+    const juce::Image::BitmapData pixels (m_backdrop, juce::Image::BitmapData::readWrite);
+    auto* first = reinterpret_cast<juce::PixelRGB*> (pixels.getLinePointer (from));
+    juce::PixelRGB pixel;
+    pixel.set (colour.getPixelARGB());
+    std::fill (first, first + pixels.width, pixel);
+    const auto bytes = static_cast<size_t> (pixels.width * pixels.pixelStride);
+    for (int y = from + 1; y < to; ++y)
+        std::memcpy (pixels.getLinePointer (y), first, bytes);
+    return true;
+}
+
 juce::Image& NoteEditorCanvas::startCanvas (juce::Rectangle<int> area)
 {
     jassert (m_backdropValid && m_kept.scale == 1.0f && m_queuedMarkers.empty());

@@ -89,6 +89,12 @@ public:
         `renewBackdrop` and the next paint only, with no other clip than the backdrop's. */
     bool drawOnBackdrop (const juce::Image& image, const juce::AffineTransform& transform);
 
+    /** Fills rows `from` to `to` (exclusive, backdrop pixels) of the backdrop renewed last
+        with an opaque colour across its whole width, as an opaque fill of those rows
+        through a graphics context would; false, drawing nothing, for a colour that is not
+        opaque. Between `renewBackdrop` and the next paint only. */
+    bool fillBackdropRows (int from, int to, juce::Colour colour);
+
     const juce::Image& getBackdrop() const noexcept { return m_backdrop; }
     /** The key the kept backdrop was drawn for. */
     const Key& getBackdropKey() const noexcept { return m_kept; }

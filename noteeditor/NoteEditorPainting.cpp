@@ -54,7 +54,7 @@ void NoteEditor::paint (juce::Graphics& g)
 
     if (! m_canvas.canKeepPictures (scale))
     {
-        paintBackground (g);
+        paintBackground (g, nullptr);
         paintImages (g, images, nullptr);
         paintLayersNotes (g, nullptr);
     }
@@ -73,7 +73,7 @@ void NoteEditor::paintKeptPictures (juce::Graphics& g, float scale)
     {
         juce::Graphics backdrop (m_canvas.renewBackdrop (backgroundFillsAll()));
         backdrop.addTransform (juce::AffineTransform::scale (scale));
-        paintBackground (backdrop);
+        paintBackground (backdrop, scale == 1.0f ? &m_canvas : nullptr);
         paintImages (backdrop, m_canvas.getBackdropKey().images, &m_canvas);
     }
 
@@ -107,7 +107,7 @@ bool NoteEditor::backgroundFillsAll() const
     return IsCompactDrumRows() || ! m_showKeyShading;
 }
 
-void NoteEditor::paintBackground (juce::Graphics& g)
+void NoteEditor::paintBackground (juce::Graphics& g, NoteEditorCanvas* backdrop)
 {
     const auto compact = IsCompactDrumRows();
     if (compact)
@@ -116,14 +116,30 @@ void NoteEditor::paintBackground (juce::Graphics& g)
         fillAroundLanes (g, rowHeight);
         for (int lane = 0; lane < numDrumLanes; ++lane)
         {
-            g.setColour (lane % 2 == 0 ? g_clrForWhiteKeysBG : g_clrForBlackKeysBG);
-            g.fillRect (juce::Rectangle<float> (0.0f, unitToY (drumLaneUnits * lane), static_cast<float> (getWidth()),
-                                                rowHeight));
+            const auto colour = lane % 2 == 0 ? g_clrForWhiteKeysBG : g_clrForBlackKeysBG;
+            const juce::Rectangle<float> area (0.0f, unitToY (drumLaneUnits * lane), static_cast<float> (getWidth()), rowHeight);
+            g.setColour (colour);
+            // On the kept picture (one pixel a unit) the rows the opaque lane covers whole
+            // are filled row by row, taken one row inside its edges as in fillAroundLanes;
+            // the graphics context fills the rest of the lane with its edges' levels.
+            const auto first = static_cast<int> (std::ceil (area.getY())) + 1;
+            const auto last = static_cast<int> (std::floor (area.getBottom())) - 1;
+            if (backdrop != nullptr && backdrop->getBackdrop().getWidth() == getWidth() && last > first
+                && backdrop->fillBackdropRows (first, last, colour))
+            {
+                juce::Graphics::ScopedSaveState state (g);
+                g.excludeClipRegion ({ 0, first, getWidth(), last - first });
+                g.fillRect (area);
+                continue;
+            }
+            g.fillRect (area);
         }
     }
     else if (m_showKeyShading)
     {
         const auto clip = g.getClipBounds();
+        // On the kept picture (one pixel a unit, drawn whole) a row is filled across.
+        const auto wholeRows = backdrop != nullptr && clip == backdrop->getBackdrop().getBounds();
         auto previous = noNote;
         for (const auto note : m_binMidiNotes)
         {
@@ -135,8 +151,11 @@ void NoteEditor::paintBackground (juce::Graphics& g)
             const auto y1 = juce::roundToInt (unitToY (top + pitchRowUnits));
             if (y1 <= clip.getY() || y0 >= clip.getBottom())
                 continue;
-            g.setColour (g_isWhiteKey[static_cast<size_t> (((note % 12) + 12) % 12)] == 1 ? g_clrForWhiteKeysBG
-                                                                                          : g_clrForBlackKeysBG);
+            const auto colour = g_isWhiteKey[static_cast<size_t> (((note % 12) + 12) % 12)] == 1 ? g_clrForWhiteKeysBG
+                                                                                                   : g_clrForBlackKeysBG;
+            if (wholeRows && backdrop->fillBackdropRows (y0, y1, colour))
+                continue;
+            g.setColour (colour);
             g.fillRect (clip.getX(), y0, clip.getWidth(), y1 - y0);
         }
     }

@@ -219,5 +219,58 @@ namespace
             scene.steps.push_back ({ &images[i], random.nextInt (canvasWidth) - 5, random.nextInt (canvasHeight) - 5 });
         expectRendererPixels (scene);
     }
+    TEST_F (NoteEditorCanvasTest, BackdropRowsFilledAcrossHoldTheRenderersOpaqueFill)
+    {
+        const auto colour = juce::Colour (0xff303a42);
+        struct Rows
+        {
+            const char* what;
+            int from;
+            int to;
+        };
+        const Rows cases[] = {
+            { "rows in the middle", 40, 97 },
+            { "one row", 12, 13 },
+            { "from above the top", -5, 7 },
+            { "to past the bottom", canvasHeight - 3, canvasHeight + 20 },
+            { "no row", 60, 60 },
+        };
+        for (const auto& rows : cases)
+        {
+            NoteEditorCanvas canvas;
+            auto& key = canvas.nextKey();
+            key.width = canvasWidth;
+            key.height = canvasHeight;
+            key.scale = 1.0f;
+            auto& backdrop = canvas.renewBackdrop (true);
+            paintBackdrop (backdrop);
+            auto expected = backdrop.createCopy();
+            {
+                juce::Graphics g (expected);
+                g.setColour (colour);
+                g.fillRect (0, rows.from, canvasWidth, rows.to - rows.from);
+            }
+
+            EXPECT_TRUE (canvas.fillBackdropRows (rows.from, rows.to, colour)) << rows.what;
+            juce::String where;
+            EXPECT_TRUE (sameBytesInside (canvas.getBackdrop(), expected, expected.getBounds(), where)) << rows.what << " at " << where;
+        }
+    }
+
+    TEST_F (NoteEditorCanvasTest, BackdropRowsAreNotFilledWithATranslucentColour)
+    {
+        NoteEditorCanvas canvas;
+        auto& key = canvas.nextKey();
+        key.width = canvasWidth;
+        key.height = canvasHeight;
+        key.scale = 1.0f;
+        auto& backdrop = canvas.renewBackdrop (true);
+        paintBackdrop (backdrop);
+        const auto before = backdrop.createCopy();
+
+        EXPECT_FALSE (canvas.fillBackdropRows (10, 50, juce::Colours::white.withAlpha (0.5f)));
+        juce::String where;
+        EXPECT_TRUE (sameBytesInside (canvas.getBackdrop(), before, before.getBounds(), where)) << where;
+    }
 } // namespace
 } // namespace lyrax::test
