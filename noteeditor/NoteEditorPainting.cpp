@@ -120,16 +120,23 @@ void NoteEditor::paintBackground (juce::Graphics& g, NoteEditorCanvas* backdrop)
             const juce::Rectangle<float> area (0.0f, unitToY (drumLaneUnits * lane), static_cast<float> (getWidth()), rowHeight);
             g.setColour (colour);
             // On the kept picture (one pixel a unit) the rows the opaque lane covers whole
-            // are filled row by row, taken one row inside its edges as in fillAroundLanes;
-            // the graphics context fills the rest of the lane with its edges' levels.
+            // are filled across, taken one row inside its edges as in fillAroundLanes; the
+            // graphics context fills the lane above and below them, whose edge rows it
+            // gives the levels of the whole lane's edges (each edge's level depends on that
+            // edge alone, in 256ths, as long as the pieces keep the lane's edges).
             const auto first = static_cast<int> (std::ceil (area.getY())) + 1;
             const auto last = static_cast<int> (std::floor (area.getBottom())) - 1;
+            const auto above = juce::Rectangle<float>::leftTopRightBottom (area.getX(), area.getY(), area.getRight(),
+                                                                           static_cast<float> (first));
+            const auto below = juce::Rectangle<float>::leftTopRightBottom (area.getX(), static_cast<float> (last),
+                                                                           area.getRight(), area.getBottom());
+            const auto in256ths = [] (float position) { return juce::roundToInt (256.0f * position); };
             if (backdrop != nullptr && backdrop->getBackdrop().getWidth() == getWidth() && last > first
+                && in256ths (above.getBottom()) == 256 * first && in256ths (below.getBottom()) == in256ths (area.getBottom())
                 && backdrop->fillBackdropRows (first, last, colour))
             {
-                juce::Graphics::ScopedSaveState state (g);
-                g.excludeClipRegion ({ 0, first, getWidth(), last - first });
-                g.fillRect (area);
+                g.fillRect (above);
+                g.fillRect (below);
                 continue;
             }
             g.fillRect (area);
