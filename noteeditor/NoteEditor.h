@@ -354,6 +354,9 @@ private:
     void paintBackground (juce::Graphics& g, NoteEditorCanvas* backdrop);
     /** Fills the lanes' base colour wherever the lanes drawn over it do not cover it. */
     void fillAroundLanes (juce::Graphics& g, float rowHeight);
+    /** The physical rows a lane's opaque fill covers whole at `scale`, taken one row
+        inside its edges so that rounding never counts a partly covered row. */
+    juce::Range<int> rowsCoveredByLane (int lane, float rowHeight, float scale) const;
     /** Whether `paintBackground` starts by filling everything with an opaque colour
         (the lanes and plain black do; the key shading fills the pitch rows only). */
     bool backgroundFillsAll() const;

@@ -124,8 +124,9 @@ void NoteEditor::paintBackground (juce::Graphics& g, NoteEditorCanvas* backdrop)
             // graphics context fills the lane above and below them, whose edge rows it
             // gives the levels of the whole lane's edges (each edge's level depends on that
             // edge alone, in 256ths, as long as the pieces keep the lane's edges).
-            const auto first = static_cast<int> (std::ceil (area.getY())) + 1;
-            const auto last = static_cast<int> (std::floor (area.getBottom())) - 1;
+            const auto covered = rowsCoveredByLane (lane, rowHeight, 1.0f);
+            const auto first = covered.getStart();
+            const auto last = covered.getEnd();
             const auto above = juce::Rectangle<float>::leftTopRightBottom (area.getX(), area.getY(), area.getRight(),
                                                                            static_cast<float> (first));
             const auto below = juce::Rectangle<float>::leftTopRightBottom (area.getX(), static_cast<float> (last),
@@ -207,15 +208,19 @@ void NoteEditor::fillAroundLanes (juce::Graphics& g, float rowHeight)
     auto uncovered = 0; // the first physical row not known to be covered yet
     for (int lane = 0; lane < numDrumLanes; ++lane)
     {
-        const auto top = unitToY (drumLaneUnits * lane);
-        const auto first = static_cast<int> (std::ceil (top * scale)) + 1;
-        const auto last = static_cast<int> (std::floor ((top + rowHeight) * scale)) - 1;
-        if (last <= first)
+        const auto covered = rowsCoveredByLane (lane, rowHeight, scale);
+        if (covered.isEmpty())
             continue;
-        fillRows (uncovered, std::min (first, bottom));
-        uncovered = std::max (uncovered, last);
+        fillRows (uncovered, std::min (covered.getStart(), bottom));
+        uncovered = std::max (uncovered, covered.getEnd());
     }
     fillRows (uncovered, bottom);
+}
+
+juce::Range<int> NoteEditor::rowsCoveredByLane (int lane, float rowHeight, float scale) const
+{
+    const auto top = unitToY (drumLaneUnits * lane);
+    return { static_cast<int> (std::ceil (top * scale)) + 1, static_cast<int> (std::floor ((top + rowHeight) * scale)) - 1 };
 }
 
 void NoteEditor::describeBackdrop (NoteEditorCanvas::Key& key, float scale)

@@ -69,6 +69,19 @@ namespace
 
     /** One marker blended at (x, y), or with `image` null a translucent band drawn
         through a `juce::Graphics` across the area. */
+    /** Renews the canvas's backdrop at the test size and one pixel a unit, painted with
+        the test picture. */
+    juce::Image& renewPaintedBackdrop (NoteEditorCanvas& canvas)
+    {
+        auto& key = canvas.nextKey();
+        key.width = canvasWidth;
+        key.height = canvasHeight;
+        key.scale = 1.0f;
+        auto& backdrop = canvas.renewBackdrop (true);
+        paintBackdrop (backdrop);
+        return backdrop;
+    }
+
     struct Step
     {
         const juce::Image* image = nullptr;
@@ -118,12 +131,7 @@ namespace
         void expectRendererPixels (const Scene& scene)
         {
             NoteEditorCanvas canvas;
-            auto& key = canvas.nextKey();
-            key.width = canvasWidth;
-            key.height = canvasHeight;
-            key.scale = 1.0f;
-            auto& backdrop = canvas.renewBackdrop (true);
-            paintBackdrop (backdrop);
+            auto& backdrop = renewPaintedBackdrop (canvas);
             auto expected = backdrop.createCopy();
 
             {
@@ -238,12 +246,7 @@ namespace
         for (const auto& rows : cases)
         {
             NoteEditorCanvas canvas;
-            auto& key = canvas.nextKey();
-            key.width = canvasWidth;
-            key.height = canvasHeight;
-            key.scale = 1.0f;
-            auto& backdrop = canvas.renewBackdrop (true);
-            paintBackdrop (backdrop);
+            auto& backdrop = renewPaintedBackdrop (canvas);
             auto expected = backdrop.createCopy();
             {
                 juce::Graphics g (expected);
@@ -260,12 +263,7 @@ namespace
     TEST_F (NoteEditorCanvasTest, BackdropRowsAreNotFilledWithATranslucentColour)
     {
         NoteEditorCanvas canvas;
-        auto& key = canvas.nextKey();
-        key.width = canvasWidth;
-        key.height = canvasHeight;
-        key.scale = 1.0f;
-        auto& backdrop = canvas.renewBackdrop (true);
-        paintBackdrop (backdrop);
+        auto& backdrop = renewPaintedBackdrop (canvas);
         const auto before = backdrop.createCopy();
 
         EXPECT_FALSE (canvas.fillBackdropRows (10, 50, juce::Colours::white.withAlpha (0.5f)));
