@@ -16,6 +16,7 @@ from onnx import numpy_helper
 def main():
     path = sys.argv[1]
     m = onnx.load(path)
+    meta = {p.key: p.value for p in m.metadata_props}
     params = sum(int(np.prod(numpy_helper.to_array(t).shape)) for t in m.graph.initializer)
     for n in m.graph.node:
         if n.op_type == "Constant":
@@ -46,8 +47,10 @@ def main():
         "peak_rss_mb_10_minutes": round(mem10["peak_rss_mb"], 1),
         "peak_rss_mb_1_minute": round(mem1["peak_rss_mb"], 1),
         "rss_before_run_mb_10_minutes": round(mem10["rss_with_input_mb"], 1),
-        "note": "peak RSS of the whole node process: runtime, model, the input buffer and the run",
-    }}
+        "note": "peak RSS of the whole node process: runtime, model, the input buffer and the run" +
+                ("; the graph runs the network over the recording in chunks of %s frames" % meta["chunk_frames"]
+                 if "chunk_frames" in meta else ""),
+    }, "input_shift_samples": int(meta.get("input_shift", 0))}
     print(json.dumps(res, indent=1))
 
 

@@ -281,6 +281,24 @@ class Training(unittest.TestCase):
                 self.assertEqual(moved, [not frozen] * len(norms))
                 self.assertFalse(torch.equal(conv_before, model.inp.weight))
 
+    def test_averaging_continuations_weighs_their_weights_and_refuses_other_batch_norms(self):
+        import torch
+        from dm.model import DrumNet
+        from average import average
+        torch.manual_seed(4)
+        start = DrumNet(ch=16, context=True, slots=4, read=True).state_dict()
+        # two continuations: every weight moved, the (frozen) batch norm statistics kept
+        a = {k: v + 1.0 if v.is_floating_point() and "running" not in k else v.clone() for k, v in start.items()}
+        b = {k: v - 3.0 if v.is_floating_point() and "running" not in k else v.clone() for k, v in start.items()}
+        out = average([a, b, start], [0.25, 0.25, 0.5])
+        for k, v in start.items():
+            expected = v - 0.5 if v.is_floating_point() and "running" not in k else v
+            self.assertTrue(torch.allclose(out[k], expected, atol=1e-5), k)
+        other = dict(a)
+        other["inp_bn.running_mean"] = other["inp_bn.running_mean"] + 0.1
+        with self.assertRaises(ValueError):
+            average([a, other], [0.5, 0.5])
+
 
 if __name__ == "__main__":
     unittest.main()
