@@ -1,8 +1,10 @@
 """Named training recipes: the data, the network and the training of a model in one place.
 
-`shipped` is the recipe of resources/model/drums.onnx, which `make model` rebuilds. An
-experiment adds a recipe of its own (usually the shipped one with one change) and names it
-on the command line of make_data.py and train.py.
+`shipped` is the recipe of the base network of resources/model/drums.onnx; the model itself is
+that network averaged with four continuations of it by `recorded-quarter` (the steps are in
+tools/drum-model/build, which `make model` runs). An experiment adds a recipe of its own
+(usually the shipped one with one change) and names it on the command line of make_data.py and
+train.py.
 """
 from .common import CHH, OHH
 
@@ -72,7 +74,8 @@ RECIPES["recorded-full"] = dict(RECIPES[SHIPPED], recorded_kits=True, kit_weight
 # Continuations of the shipped network at half the rate of the ones above, with its labels (the
 # frame a hit starts in): the clips of `recorded-containing` and of `recorded-full` half and half,
 # so that loud kicks and snares sit under crashes in a quarter of the clips, and MuldjordKit
-# leads clips at a weight between those two recipes' (6 and 3)
+# leads clips at a weight between those two recipes' (6 and 3). The shipped model averages four
+# of them (seeds 2 to 5) with the network they continue.
 _REC_PARTS = [dict(data="train-pitch-rec", kit_weights=None, crash_stack=False, shards="even"),
               dict(data="train-pitch-rec-crash", kit_weights={"rec-muldjord": 3.0}, crash_stack=True, shards="odd")]
 RECIPES["recorded-quarter"] = dict(RECIPES["recorded-containing"], lr=2.5e-4, parts=_REC_PARTS)
