@@ -206,9 +206,9 @@ TEST_F (TranscribeTool, TranscribesTheExampleRecordingIntoAStandardMidiFile)
     EXPECT_TRUE (meta.getEventPointer (1)->message.isTempoMetaEvent());
     EXPECT_DOUBLE_EQ (meta.getEventPointer (1)->message.getTempoSecondsPerQuarterNote(), 0.5);
 
-    // At 120 BPM a second is 1920 ticks. Every played hit should be found at its General MIDI
-    // note within one analysis frame (512 samples at 44.1 kHz) of its time; the model may
-    // add a few of its own.
+    // At 120 BPM a second is 1920 ticks. Every played hit is found at its General MIDI note
+    // within one analysis frame (512 samples at 44.1 kHz) of its time; the model may add a few
+    // of its own.
     std::vector<Hit> found;
     const auto& notes = *midi.getTrack (1);
 
@@ -227,6 +227,6 @@ TEST_F (TranscribeTool, TranscribesTheExampleRecordingIntoAStandardMidiFile)
     const auto matches = [] (const Hit& a, const Hit& b) { return a.note == b.note && std::abs (a.seconds - b.seconds) < 512.0 / 44100.0; };
     const auto matched = std::count_if (played.begin(), played.end(), [&] (const Hit& p) { return std::any_of (found.begin(), found.end(), [&] (const Hit& f) { return matches (p, f); }); });
 
-    EXPECT_GE (matched, 26) << "of " << played.size() << " played hits";
+    EXPECT_EQ (matched, static_cast<std::ptrdiff_t> (played.size())) << "played hits found";
     EXPECT_LE (found.size(), played.size() + 4);
 }
